@@ -1,0 +1,77 @@
+// Event assets: notifications with zero to four arguments and no stored value. Listeners run
+// from the last added to the first; a listener may remove itself (or one already called) while
+// the event runs without disturbing the rest, and one added meanwhile waits for the next call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/callback.h"
+#include "engine/math.h"
+
+namespace zumbly {
+
+template <typename... Args>
+class GameEventOf {
+ public:
+  using CallbackType = engine::Callback<Args...>;
+
+  void AddListener(CallbackType call) { listeners_.push_back(std::move(call)); }
+  void RemoveListener(const CallbackType& call) {
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      if (listeners_[i] == call) {
+        listeners_.erase(listeners_.begin() + static_cast<long>(i));
+        return;
+      }
+    }
+  }
+  void Invoke(Args... args) {
+    const size_t count = listeners_.size();
+    for (size_t i = count; i-- > 0;) {
+      if (i >= listeners_.size()) continue;
+      CallbackType call = listeners_[i];  // fetched afresh by index before each call
+      call(args...);
+    }
+  }
+  size_t ListenerCount() const { return listeners_.size(); }
+
+ private:
+  std::vector<CallbackType> listeners_;
+};
+
+// The parameterless family keeps its own list; typed events keep theirs beside it.
+class GameEventBase : public GameEventOf<> {};
+
+template <typename... Args>
+class GameEvent : public GameEventBase {
+ public:
+  using CallbackType = engine::Callback<Args...>;
+  void AddListener(CallbackType call) { typed_.AddListener(std::move(call)); }
+  void RemoveListener(const CallbackType& call) { typed_.RemoveListener(call); }
+  void Invoke(Args... args) { typed_.Invoke(args...); }
+  size_t ListenerCount() const { return typed_.ListenerCount(); }
+  GameEventBase& Base() { return *this; }
+
+ private:
+  GameEventOf<Args...> typed_;
+};
+
+template <>
+class GameEvent<> : public GameEventBase {};
+
+using GameEventVoid = GameEventBase;
+using GameEventByte = GameEvent<uint8_t>;
+using GameEventChar = GameEvent<char16_t>;
+using GameEventShort = GameEvent<int16_t>;
+using GameEventInt = GameEvent<int32_t>;
+using GameEventLong = GameEvent<int64_t>;
+using GameEventFloat = GameEvent<float>;
+using GameEventDouble = GameEvent<double>;
+using GameEventString = GameEvent<std::string>;
+using GameEventObject = GameEvent<const void*>;
+using GameEventVector2 = GameEvent<engine::Vector2>;
+using GameEventVector3 = GameEvent<engine::Vector3>;
+using GameEventVector4 = GameEvent<engine::Vector4>;
+
+}  // namespace zumbly

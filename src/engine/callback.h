@@ -1,0 +1,123 @@
+// Callbacks that know who they call: a (target, method) pair compares equal to another made
+// separately from the same pair, so a subscriber can remove itself with a fresh callback.
+// Lambdas are allowed where nobody removes them; each lambda callback equals only its copies.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+template <typename... Args>
+class Callback {
+ public:
+  Callback() = default;
+
+  // Callback<int>::Of<&Hud::OnScoreChanged>(this)
+  template <auto Method, typename T>
+  static Callback Of(T* target) {
+    Callback c;
+    c.target_ = const_cast<void*>(static_cast<const void*>(target));
+    c.thunk_ = &MethodThunk<Method, T>;
+    return c;
+  }
+
+  template <typename F>
+  static Callback Lambda(F&& f) {
+    Callback c;
+    c.fn_ = std::make_shared<std::function<void(Args...)>>(std::forward<F>(f));
+    c.target_ = c.fn_.get();
+    c.thunk_ = &LambdaThunk;
+    return c;
+  }
+
+  explicit operator bool() const { return thunk_ != nullptr; }
+  void operator()(Args... args) const {
+    if (thunk_) thunk_(target_, args...);
+  }
+  bool operator==(const Callback& o) const { return target_ == o.target_ && thunk_ == o.thunk_; }
+  const void* Target() const { return target_; }
+
+ private:
+  template <auto Method, typename T>
+  static void MethodThunk(void* target, Args... args) {
+    T* self = static_cast<T*>(target);
+    if constexpr (std::is_invocable_v<decltype(Method), T*, Args...>) {
+      (self->*Method)(args...);
+    } else {
+      (self->*Method)();  // a parameterless handler subscribed to an event with a payload
+    }
+  }
+  static void LambdaThunk(void* target, Args... args) {
+    (*static_cast<std::function<void(Args...)>*>(target))(args...);
+  }
+
+  void* target_ = nullptr;
+  void (*thunk_)(void*, Args...) = nullptr;
+  std::shared_ptr<std::function<void(Args...)>> fn_;
+};
+
+// A multicast event that calls its listeners in the order they were added. Listeners may add or
+// remove listeners while it runs: removals take effect at once, additions from the next call.
+template <typename... Args>
+class Event {
+ public:
+  using CallbackType = Callback<Args...>;
+
+  void AddListener(CallbackType c) { entries_.push_back(std::move(c)); }
+
+  template <typename F>
+  void AddLambda(F&& f) { AddListener(CallbackType::Lambda(std::forward<F>(f))); }
+
+  void RemoveListener(const CallbackType& c) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i] && entries_[i] == c) {
+        if (invoking_ > 0) {
+          entries_[i] = CallbackType{};  // tombstone; compacted when the outermost call ends
+          dirty_ = true;
+        } else {
+          entries_.erase(entries_.begin() + static_cast<long>(i));
+        }
+        return;
+      }
+    }
+  }
+
+  void RemoveAllListeners() {
+    if (invoking_ > 0) {
+      for (auto& e : entries_) e = CallbackType{};
+      dirty_ = true;
+    } else {
+      entries_.clear();
+    }
+  }
+
+  void Invoke(Args... args) {
+    ++invoking_;
+    const size_t count = entries_.size();
+    for (size_t i = 0; i < count && i < entries_.size(); ++i) {
+      if (entries_[i]) {
+        CallbackType c = entries_[i];
+        c(args...);
+      }
+    }
+    if (--invoking_ == 0 && dirty_) {
+      std::erase_if(entries_, [](const CallbackType& c) { return !c; });
+      dirty_ = false;
+    }
+  }
+
+  size_t ListenerCount() const {
+    size_t n = 0;
+    for (const auto& e : entries_) n += e ? 1 : 0;
+    return n;
+  }
+
+ private:
+  std::vector<CallbackType> entries_;
+  int invoking_ = 0;
+  bool dirty_ = false;
+};
+
+}  // namespace engine

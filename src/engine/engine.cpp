@@ -1,0 +1,316 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/log.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+
+namespace engine {
+
+Engine* Engine::current_ = nullptr;
+
+Engine::Engine() {
+  current_ = this;
+  Input::Reset();
+  EventSystem::Reset();
+  physics_ = std::make_unique<PhysicsWorld>();
+  clock_ = std::make_unique<SystemClock>();
+  active_ = std::make_unique<Scene>("Untitled");
+  persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
+  updaters_.reserve(1024);
+  lateUpdaters_.reserve(256);
+  fixedUpdaters_.reserve(256);
+  starts_.reserve(256);
+  startsRunning_.reserve(256);
+}
+
+Engine::~Engine() {
+  current_ = this;
+  // Objects go first (their hooks still see a whole engine), then routines, then physics.
+  for (Scene* s : {active_.get(), persistent_.get()}) {
+    std::vector<GameObject*> roots;
+    for (const auto& o : s->objects())
+      if (!o->transform()->parent()) roots.push_back(o.get());
+    for (GameObject* r : roots) DestroyNow(r);
+  }
+  routines_.StopEverything();
+  active_.reset();
+  persistent_.reset();
+  physics_.reset();
+  current_ = nullptr;
+}
+
+// ------------------------------------------------------------------ frame
+
+void Engine::Frame(float unscaledDelta) {
+  current_ = this;
+  TimeState& t = time_;
+  float dt = std::clamp(unscaledDelta, 0.0f, t.maximumDelta);
+  ++t.frameCount;
+  t.unscaledDelta = dt;
+  t.delta = dt * t.timeScale;
+  t.unscaledTime += dt;
+  t.realtime += dt;
+  t.time += t.delta;
+
+  if (backend_) backend_->PollInput();
+  Input::Update();
+  EventSystem::Process();
+  RunStarts();
+
+  t.fixedAccumulator += t.delta;
+  while (t.fixedDelta > 0 && t.fixedAccumulator + 1e-7 >= t.fixedDelta) {
+    t.fixedAccumulator -= t.fixedDelta;
+    t.inFixed = true;
+    RunHook(fixedUpdaters_, &Component::FixedUpdate);
+    physics_->PushPoses();
+    physics_->Step(t.fixedDelta);
+    physics_->PullPoses();
+    physics_->DeliverContacts();
+    routines_.RunFixedWaits();
+    t.inFixed = false;
+    RunStarts();
+  }
+  if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
+
+  RunHook(updaters_, &Component::Update);
+  routines_.RunFrameWaits();
+  RunHook(lateUpdaters_, &Component::LateUpdate);
+
+  ProcessDestroys();
+  ProcessSceneLoad();
+  if (listsDirty_ && hookDepth_ == 0) {
+    auto isNull = [](Component* c) { return c == nullptr; };
+    std::erase_if(updaters_, isNull);
+    std::erase_if(lateUpdaters_, isNull);
+    std::erase_if(fixedUpdaters_, isNull);
+    listsDirty_ = false;
+  }
+  if (backend_) backend_->Render();
+}
+
+void Engine::Advance(float seconds, float dt) {
+  double end = time_.unscaledTime + seconds - 1e-9;
+  while (time_.unscaledTime < end) Frame(dt);
+}
+
+void Engine::FixedSteps(int n) {
+  for (int i = 0; i < n; ++i) {
+    float scale = time_.timeScale > 0 ? time_.timeScale : 1.0f;
+    Frame(time_.fixedDelta / scale);
+  }
+}
+
+void Engine::RunHook(std::vector<Component*>& list, void (Component::*hook)()) {
+  ++hookDepth_;
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (c && c->onEnableCalled_ && c->started_) (c->*hook)();
+  }
+  --hookDepth_;
+}
+
+void Engine::QueueStart(Component* c) {
+  if (c->started_ || c->startQueued_) return;
+  c->startQueued_ = true;
+  starts_.push_back(c);
+}
+
+void Engine::RunStarts() {
+  while (!starts_.empty()) {
+    startsRunning_.clear();
+    std::swap(starts_, startsRunning_);
+    for (size_t i = 0; i < startsRunning_.size(); ++i) {
+      Component* c = startsRunning_[i];
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->onEnableCalled_ && !c->started_) {
+        c->started_ = true;
+        c->Start();
+      }
+    }
+    startsRunning_.clear();
+  }
+}
+
+void Engine::RegisterComponent(Component* c) {
+  if (c->hooks_ & kHookUpdate) updaters_.push_back(c);
+  if (c->hooks_ & kHookLateUpdate) lateUpdaters_.push_back(c);
+  if (c->hooks_ & kHookFixedUpdate) fixedUpdaters_.push_back(c);
+}
+
+void Engine::UnregisterComponent(Component* c) {
+  auto clear = [c](std::vector<Component*>& v) {
+    for (auto& p : v)
+      if (p == c) p = nullptr;
+  };
+  if (c->hooks_ & kHookUpdate) clear(updaters_);
+  if (c->hooks_ & kHookLateUpdate) clear(lateUpdaters_);
+  if (c->hooks_ & kHookFixedUpdate) clear(fixedUpdaters_);
+  if (c->startQueued_) {
+    clear(starts_);
+    clear(startsRunning_);
+  }
+  listsDirty_ = true;
+}
+
+// ------------------------------------------------------------------ build scopes
+
+Engine::BuildScope::BuildScope() { Engine::Current()->OpenBuild(); }
+Engine::BuildScope::~BuildScope() { Engine::Current()->CloseBuild(); }
+
+void Engine::CloseBuild() {
+  if (--buildDepth_ > 0) return;
+  std::vector<GameObject*> queue;
+  queue.swap(awakenQueue_);
+  for (GameObject* obj : queue) obj->building_ = false;
+  for (GameObject* obj : queue) {
+    if (obj->destroyed_ || !obj->activeInHierarchy()) continue;
+    // Children are in the queue themselves: wake only this object's components.
+    for (size_t i = 0; i < obj->components_.size(); ++i) {
+      if (!obj->activeInHierarchy()) break;
+      Component* c = obj->components_[i].get();
+      if (!c->awakened_) {
+        c->awakened_ = true;
+        c->Awake();
+        if (!obj->activeInHierarchy()) break;
+      }
+      if (c->enabled_ && !c->onEnableCalled_) {
+        c->onEnableCalled_ = true;
+        c->OnEnable();
+        QueueStart(c);
+      }
+    }
+  }
+}
+
+GameObject* Engine::Instantiate(const Template& t, Transform* parent) {
+  if (!t) return nullptr;
+  BuildScope scope;
+  return t(parent);
+}
+
+// ------------------------------------------------------------------ destruction
+
+void Engine::QueueDestroy(GameObject* obj) {
+  std::function<void(GameObject*)> mark = [&](GameObject* g) {
+    g->destroyed_ = true;
+    for (Transform* c : g->transform()->children()) mark(c->gameObject());
+  };
+  mark(obj);
+  destroyQueue_.push_back(obj);
+}
+
+void Engine::ProcessDestroys() {
+  while (!destroyQueue_.empty()) {
+    std::vector<GameObject*> q;
+    q.swap(destroyQueue_);
+    for (GameObject* g : q) DestroyNow(g);
+  }
+}
+
+void Engine::DestroyNow(GameObject* obj) {
+  std::vector<GameObject*> tree;
+  std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    tree.push_back(g);
+    for (Transform* c : g->transform()->children()) collect(c->gameObject());
+  };
+  collect(obj);
+  if (obj->activeInHierarchy() && !obj->building_) obj->Deactivate();
+  for (GameObject* g : tree) {
+    g->destroyed_ = true;
+    for (auto& c : g->components_) {
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      if (c->awakened_) c->OnDestroy();
+      routines_.StopAll(c.get());
+      UnregisterComponent(c.get());
+    }
+  }
+  if (Transform* p = obj->transform()->parent()) std::erase(p->children_, obj->transform());
+  std::unordered_set<GameObject*> doomed(tree.begin(), tree.end());
+  for (GameObject* g : tree) {
+    g->transform_.parent_ = nullptr;
+    g->transform_.children_.clear();
+  }
+  for (Scene* s : {active_.get(), persistent_.get()}) {
+    if (!s) continue;
+    std::erase_if(s->objects_, [&](const std::unique_ptr<GameObject>& p) { return doomed.count(p.get()) != 0; });
+  }
+  std::erase_if(destroyQueue_, [&](GameObject* g) { return doomed.count(g) != 0; });
+  std::erase_if(awakenQueue_, [&](GameObject* g) { return doomed.count(g) != 0; });
+}
+
+size_t Engine::objectCount() const { return active_->objects().size() + persistent_->objects().size(); }
+
+// ------------------------------------------------------------------ scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+
+void Engine::LoadScene(const std::string& name) {
+  pendingScene_ = name;
+  pendingSceneDelay_ = 0;
+}
+
+void Engine::LoadSceneAsync(const std::string& name) {
+  pendingScene_ = name;
+  pendingSceneDelay_ = 1;
+}
+
+void Engine::ProcessSceneLoad() {
+  if (pendingSceneDelay_ < 0) return;
+  if (pendingSceneDelay_ > 0) {
+    --pendingSceneDelay_;
+    return;
+  }
+  pendingSceneDelay_ = -1;
+  LoadSceneNow(pendingScene_);
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+  auto it = builders_.find(name);
+  if (it == builders_.end()) {
+    Log::Error("scene '{}' is not registered; staying in '{}'", name, active_->name());
+    return;
+  }
+  std::vector<GameObject*> roots;
+  for (const auto& o : active_->objects())
+    if (!o->transform()->parent()) roots.push_back(o.get());
+  for (GameObject* r : roots) DestroyNow(r);
+  active_ = std::make_unique<Scene>(name);
+  {
+    BuildScope scope;
+    it->second();
+  }
+  sceneLoaded_.Invoke(active_.get());
+}
+
+// ------------------------------------------------------------------ notifications
+
+void Engine::ForEachLiveComponent(const std::function<void(Component*)>& fn) {
+  std::vector<Component*> live;
+  for (Scene* s : {active_.get(), persistent_.get()})
+    for (const auto& o : s->objects())
+      for (const auto& c : o->components())
+        if (c->onEnableCalled_) live.push_back(c.get());
+  for (Component* c : live)
+    if (c->onEnableCalled_) fn(c);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  ForEachLiveComponent([paused](Component* c) { c->OnApplicationPause(paused); });
+}
+
+void Engine::SendApplicationFocus(bool focused) {
+  ForEachLiveComponent([focused](Component* c) { c->OnApplicationFocus(focused); });
+}
+
+void Engine::SendApplicationQuit() {
+  ForEachLiveComponent([](Component* c) { c->OnApplicationQuit(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,181 @@
+// The engine: owns the scenes, time, routines, physics and input, and runs the frame.
+//
+// One frame, in this order:
+//   1. input is polled;
+//   2. fixed steps while the scaled accumulator holds one: FixedUpdate, a physics step, contact
+//      and trigger callbacks, routines waiting for the step;
+//   3. Update, routines waiting for the next frame or for time, LateUpdate;
+//   4. deferred destruction and scene loads, then render.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/callback.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace engine {
+
+struct TimeState {
+  float delta = 0;
+  float unscaledDelta = 0;
+  float fixedDelta = 0.02f;
+  float timeScale = 1;
+  float maximumDelta = 1.0f / 3.0f;
+  double time = 0;
+  double unscaledTime = 0;
+  double realtime = 0;
+  double fixedAccumulator = 0;
+  int64_t frameCount = 0;
+  bool inFixed = false;
+  int targetFrameRate = 60;
+};
+
+// Backends the engine calls at fixed points of the frame; each has a null twin.
+class FrameBackend {
+ public:
+  virtual ~FrameBackend() = default;
+  virtual void PollInput() {}
+  virtual void Render() {}
+};
+
+struct ScreenState {
+  int width = 1080;
+  int height = 1920;
+  bool fullScreen = false;
+  Rect safeArea{0, 0, 1080, 1920};
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* Current() { return current_; }
+
+  // Runs one frame of `unscaledDelta` seconds (clamped to the maximum delta).
+  void Frame(float unscaledDelta);
+  // Runs frames of `dt` until `seconds` of unscaled time have passed.
+  void Advance(float seconds, float dt = 1.0f / 60.0f);
+  void FixedSteps(int n);  // n frames of exactly one fixed step each
+
+  TimeState& timeState() { return time_; }
+  ScreenState& screen() { return screen_; }
+  PhysicsWorld& physics() { return *physics_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  const Clock& clock() const { return *clock_; }
+  void SetClock(std::unique_ptr<Clock> c) { clock_ = std::move(c); }
+
+  void SetBackend(FrameBackend* b) { backend_ = b; }
+  FrameBackend* backend() const { return backend_; }
+
+  // Scenes.
+  Scene* activeScene() const { return active_.get(); }
+  Scene* persistentScene() const { return persistent_.get(); }
+  void RegisterScene(const std::string& name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return builders_.count(name) != 0; }
+  void LoadScene(const std::string& name);       // at the end of this frame
+  void LoadSceneAsync(const std::string& name);  // at the end of the next frame
+  void LoadSceneNow(const std::string& name);    // at once (tests and start-up)
+  Event<Scene*>& sceneLoaded() { return sceneLoaded_; }
+
+  // Objects.
+  GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
+  template <typename T>
+  void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
+  template <typename T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+
+  // Application notifications, to every enabled component of active objects.
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool focused);
+  void SendApplicationQuit();
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // While a build scope is open, new objects wait with their hooks until it closes.
+  class BuildScope {
+   public:
+    BuildScope();
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+  };
+
+  int NextInstanceId() { return ++lastInstanceId_; }
+  size_t objectCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void RegisterComponent(Component* c);
+  void UnregisterComponent(Component* c);
+  void QueueStart(Component* c);
+  void RunStarts();
+  void RunHook(std::vector<Component*>& list, void (Component::*hook)());
+  void QueueDestroy(GameObject* obj);
+  void ProcessDestroys();
+  void DestroyNow(GameObject* obj);
+  void ProcessSceneLoad();
+  void OpenBuild() { ++buildDepth_; }
+  void CloseBuild();
+  void QueueAwaken(GameObject* obj) { awakenQueue_.push_back(obj); }
+  void ForEachLiveComponent(const std::function<void(Component*)>& fn);
+
+  static Engine* current_;
+  TimeState time_;
+  ScreenState screen_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  RoutineScheduler routines_;
+  std::unique_ptr<Clock> clock_;
+  FrameBackend* backend_ = nullptr;
+
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> persistent_;
+  std::map<std::string, SceneBuilder> builders_;
+  std::string pendingScene_;
+  int pendingSceneDelay_ = -1;
+  Event<Scene*> sceneLoaded_;
+
+  std::vector<Component*> updaters_, lateUpdaters_, fixedUpdaters_;
+  std::vector<Component*> starts_, startsRunning_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<GameObject*> awakenQueue_;
+  int buildDepth_ = 0;
+  int hookDepth_ = 0;
+  bool listsDirty_ = false;
+  bool quitRequested_ = false;
+  int lastInstanceId_ = 0;
+};
+
+template <typename T>
+void Engine::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+  for (const Scene* s : {active_.get(), persistent_.get()}) {
+    if (!s) continue;
+    for (const auto& obj : s->objects()) {
+      if (obj->destroyed()) continue;
+      if (!includeInactive && !obj->activeInHierarchy()) continue;
+      for (const auto& c : obj->components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+  }
+}
+
+template <typename T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
+  std::vector<T*> all;
+  FindObjectsOfType<T>(all, includeInactive);
+  return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+// The object model: scene objects own their components and carry a transform; components get
+// their lifecycle hooks from the engine only (see engine.h for the frame order).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Scene;
+class Collider2D;
+struct Collision2D;
+
+// Position, Euler angles (degrees) and scale relative to the parent. Only rotation about z is
+// meaningful in this 2D world, but all three angles are stored and saved as given.
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : owner_(owner) {}
+
+  GameObject* gameObject() const { return owner_; }
+  Transform* parent() const { return parent_; }
+  void SetParent(Transform* parent, bool worldPositionStays = false);
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+  Transform* Find(const std::string& name) const;
+
+  const Vector3& localPosition() const { return localPosition_; }
+  const Vector3& localEulerAngles() const { return localEulerAngles_; }
+  const Vector3& localScale() const { return localScale_; }
+  void SetLocalPosition(Vector3 p);
+  void SetLocalEulerAngles(Vector3 e);
+  void SetLocalScale(Vector3 s);
+
+  // World space (2D composition: scale, then rotation about z, then translation; z adds up).
+  Vector3 position() const;
+  void SetPosition(Vector3 world);
+  float worldRotationZ() const;  // degrees
+  Vector3 lossyScale() const;
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+
+  // Set when the pose was changed by code since the physics last looked (bodies follow it).
+  bool poseDirty() const { return poseDirty_; }
+  void ClearPoseDirty() { poseDirty_ = false; }
+  uint32_t scaleStamp() const { return scaleStamp_; }
+  // Used by the physics to write a simulated pose back without marking it dirty.
+  void SetLocalPoseFromPhysics(Vector3 pos, float rotationZ);
+
+ private:
+  friend class Engine;
+  void MarkDirty(bool scaleChanged);
+
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_{};
+  Vector3 localEulerAngles_{};
+  Vector3 localScale_{1, 1, 1};
+  bool poseDirty_ = true;
+  uint32_t scaleStamp_ = 0;
+};
+
+// Which per-frame hooks a component type overrides, so the engine calls only those.
+enum HookBits : uint8_t {
+  kHookUpdate = 1,
+  kHookLateUpdate = 2,
+  kHookFixedUpdate = 4,
+};
+
+class Component {
+ public:
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  int GetInstanceID() const { return instanceId_; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  template <typename T>
+  T* GetComponent() const;
+
+  // Lifecycle hooks, called by the engine only.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter2D(const Collision2D&) {}
+  virtual void OnCollisionStay2D(const Collision2D&) {}
+  virtual void OnCollisionExit2D(const Collision2D&) {}
+  virtual void OnTriggerEnter2D(Collider2D*) {}
+  virtual void OnTriggerStay2D(Collider2D*) {}
+  virtual void OnTriggerExit2D(Collider2D*) {}
+  virtual void OnApplicationPause(bool) {}
+  virtual void OnApplicationFocus(bool) {}
+  virtual void OnApplicationQuit() {}
+
+  // Routines (see routine.h).
+  void StopAllCoroutines();
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class PhysicsWorld;
+  GameObject* gameObject_ = nullptr;
+  int instanceId_ = 0;
+  uint8_t hooks_ = 0;
+  bool enabled_ = true;
+  bool awakened_ = false;
+  bool onEnableCalled_ = false;  // enabled hook ran and no disabled hook since
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroyed_ = false;
+};
+
+class GameObject {
+ public:
+  GameObject(std::string name, Scene* scene);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  // Makes an object in the current scene (active unless said otherwise).
+  static GameObject* Create(const std::string& name, Transform* parent = nullptr, bool active = true);
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+  int layer() const { return layer_; }
+  void SetLayer(int layer);
+  int GetInstanceID() const { return instanceId_; }
+  Transform* transform() { return &transform_; }
+  const Transform* transform() const { return &transform_; }
+  Scene* scene() const { return scene_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+
+  template <typename T, typename... A>
+  T* AddComponent(A&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    // A hook counts as overridden when &T::Hook is no longer Component's own member.
+    uint8_t hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) hooks |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>) hooks |= kHookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>) hooks |= kHookFixedUpdate;
+    Attach(std::move(c), hooks);
+    return raw;
+  }
+
+  template <typename T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInParent() const;
+
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Deferred to the end of the frame.
+  static void Destroy(GameObject* obj);
+  static void DontDestroyOnLoad(GameObject* obj);
+  bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
+  bool destroyed() const { return destroyed_; }
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  friend class Scene;
+  friend class Component;
+  void Attach(std::unique_ptr<Component> c, uint8_t hooks);
+  void Activate();    // runs creation/enabled hooks down the hierarchy that is now active
+  void Deactivate();  // runs disabled hooks and stops routines down the hierarchy
+
+  std::string name_;
+  Scene* scene_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  int instanceId_;
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool dontDestroyOnLoad_ = false;
+  bool destroyed_ = false;
+  bool building_ = false;  // made inside a build scope: hooks wait until the scope closes
+};
+
+template <typename T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+
+template <typename T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy()) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (Transform* child : transform_.children())
+    if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <typename T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy()) return;
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (Transform* child : transform_.children())
+    child->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <typename T>
+T* GameObject::GetComponentInParent() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (T* c = t->gameObject()->GetComponent<T>()) return c;
+  return nullptr;
+}
+
+}  // namespace engine

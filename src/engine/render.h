@@ -1,0 +1,84 @@
+// Rendering state kept as data: sprites, sprite renderers, the orthographic camera. A backend
+// (null or SDL) reads it to draw; tests read it directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+// Pixels in RGBA order, row 0 at the top. A backend may attach its own texture handle.
+struct Texture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xAABBGGRR (bytes R, G, B, A in memory)
+  mutable std::shared_ptr<void> backendHandle;
+  mutable uint32_t version = 0;  // bump when pixels change so backends re-upload
+};
+
+struct Sprite {
+  std::string name;
+  std::shared_ptr<Texture> texture;  // may be empty for metadata-only sprites
+  Rect rect;                         // pixel rectangle in the texture
+  float pixelsPerUnit = 100.0f;
+  Vector2 pivot{0.5f, 0.5f};         // normalised
+  float width() const { return rect.width; }
+  float height() const { return rect.height; }
+  Vector2 sizeInUnits() const { return {rect.width / pixelsPerUnit, rect.height / pixelsPerUnit}; }
+};
+
+// What a renderer's material reads: a colour added to the sprite and an opacity.
+struct MaterialPropertyBlock {
+  Color additionalColor{0, 0, 0, 1};
+  float alpha = 1.0f;
+};
+
+class SpriteRenderer : public Component {
+ public:
+  const Sprite* sprite = nullptr;
+  Color color = Color::White();
+  int sortingOrder = 0;
+  bool flipX = false;
+
+  void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
+  void SetPropertyBlock(const MaterialPropertyBlock& b) { block_ = b; }
+  const MaterialPropertyBlock& propertyBlock() const { return block_; }
+
+ private:
+  MaterialPropertyBlock block_;
+};
+
+class Camera : public Component {
+ public:
+  float orthographicSize = 5.0f;
+  Color backgroundColor{0.1f, 0.1f, 0.12f, 1};
+  bool transparencySortOrthographic = false;
+
+  static Camera* main();  // the first enabled camera named or tagged main, else the first
+  bool isMain = false;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  // Screen space is pixels, origin at the bottom left (as touch positions are).
+  Vector3 ScreenToWorldPoint(Vector3 screen) const;
+  Vector3 WorldToScreenPoint(Vector3 world) const;
+  float aspect() const;
+};
+
+// The screen (window or offscreen target) size in pixels.
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static void SetSize(int w, int h);
+  static bool fullScreen();
+  static void SetFullScreen(bool on);
+  static Rect safeArea();
+};
+
+}  // namespace engine
