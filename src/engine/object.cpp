@@ -125,6 +125,12 @@ void Component::SetEnabled(bool enabled) {
 
 void Component::StopAllCoroutines() { Engine::Current()->routines().StopAll(this); }
 
+RoutineId Component::StartCoroutine(Routine routine) {
+  return Engine::Current()->routines().Start(this, std::move(routine));
+}
+
+void Component::StopCoroutine(RoutineId id) { Engine::Current()->routines().Stop(id); }
+
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(std::string name, Scene* scene)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/routine.h"
 
 namespace engine {
 
@@ -111,7 +112,9 @@ class Component {
   virtual void OnApplicationFocus(bool) {}
   virtual void OnApplicationQuit() {}
 
-  // Routines (see routine.h).
+  // Routines (see routine.h): run at once up to the first wait, stopped with the owner.
+  RoutineId StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineId id);
   void StopAllCoroutines();
 
  protected:
