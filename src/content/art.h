@@ -1,0 +1,118 @@
+// Every picture of the game, drawn by our own code at start-up: the pieces in all skin sets, the
+// board, effects, interface icons, the studio logo. Nothing is read from disk and nothing is
+// cached there; the same build draws the same pixels every time.
+//
+// Sprite names (kind = FruitKind value 0..10, skin = 0..11; all pivots centred, 100 px a unit):
+//
+//   fruit/<skin>/<kind>/body            skin 0: 200x200, the body fills the frame (circle of
+//                                       diameter 200; kind 2 "Three" is a rounded 135x200 box,
+//                                       kind 9 "Ten" a rounded 135x185 box, both centred).
+//                                       skins 1..11: 256x256, a circle of diameter 200 centred.
+//   fruit/<skin>/<kind>/face_open       eyes open (idle)
+//   fruit/<skin>/<kind>/face_closed     eyes shut: short lines (blink)
+//   fruit/<skin>/<kind>/face_collision  surprised: wide eyes, round mouth
+//   fruit/<skin>/<kind>/face_alarm      worried brows, wobbly mouth, a sweat drop (deadline, died)
+//                                       skins 1..11: 256x256, the same frame as the body, so the
+//                                       face is placed at the piece's centre at the body's scale.
+//                                       skin 0: 140x140 at 100 ppu. Placed at the kind's face
+//                                       offset (the piece's ZUMBLY_POS), unscaled; the features are
+//                                       drawn pulled a third of that offset back towards the body's
+//                                       centre, so that they sit on the body and not on its rim.
+//                                       A picture of a skin-0 piece sizes the face at 140/200 of
+//                                       the body's width.
+//   fruit/2/glasses                     256x256, the body's frame, placed like a skin-2 face.
+//
+//   board/background  270x480   soft vertical gradient with faint bubbles
+//   board/wall        64x512    a box wall; tiles vertically (stretch or repeat)
+//   board/floor       512x64    the box floor; tiles horizontally
+//   board/drop_point  64x64     the marker over the held piece
+//   board/aim_dot     16x16     one dot of the aim line
+//   board/aim_line    16x64     two dots; tiles vertically into a dotted line
+//   board/deadline    512x16    dashed red line; tiles horizontally
+//   board/warning     512x64    red glow band blinked by the warning line
+//   fx/cloud/0..3     128x128   merge cloud puff, four frames (grows, breaks up, fades)
+//   fx/particle       32x32     four-pointed sparkle (white: tinted by its renderer)
+//   fx/particle2      32x32     soft round dot (white)
+//   ui/coin           64x64
+//   ui/shop ui/ranking ui/settings ui/skin   96x96 HUD button icons
+//   ui/red_dot        32x32     badge on the shop button
+//   ui/next_frame     160x160   round frame behind the next piece
+//   ui/hanger_light   128x128   the swinging lamp with its glow
+//   ui/panel          128x128   popup panel background (stretched, corners round)
+//   ui/button         128x64    button background
+//   logo/studio       512x256   the "Zumbly" studio mark, letters drawn from strokes
+//   missing           16x16     what Get hands out for an unknown name
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/render.h"
+
+namespace zumbly {
+
+constexpr int kArtKindCount = 11;  // One..Eleven; Twelve is never on the board, so never drawn
+constexpr int kArtSkinCount = 12;
+
+// An 8-bit colour, exactly as it lands in a texture.
+struct Rgba8 {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+  constexpr bool operator==(const Rgba8&) const = default;
+  // Texture pixel layout: 0xAABBGGRR.
+  constexpr uint32_t Packed() const {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+  }
+  static constexpr Rgba8 FromPacked(uint32_t p) {
+    return {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
+  }
+  engine::Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+};
+
+// The fill colour of a kind, the same in every skin set: a body's centre pixel is exactly this.
+// Small kinds are cool and soft, big ones warm and saturated. An unknown kind logs a warning and
+// gets grey.
+Rgba8 KindColor(int kind);
+
+// Face offset of a skin-0 piece in its local units (y up), as the piece places its face.
+engine::Vector2 ZumblyFaceOffset(int kind);
+
+// Parts of a piece, in the order the catalogue lists them.
+enum class PiecePart { Body, FaceOpen, FaceClosed, FaceCollision, FaceAlarm };
+std::string_view PiecePartName(PiecePart part);  // "body", "face_open", ...
+std::string PieceSpriteName(int skin, int kind, PiecePart part);
+
+class SpriteLibrary {
+ public:
+  // Draws everything (a few tens of milliseconds).
+  SpriteLibrary();
+  SpriteLibrary(const SpriteLibrary&) = delete;
+  SpriteLibrary& operator=(const SpriteLibrary&) = delete;
+
+  // The game's one library, drawn on first use and never changed afterwards.
+  static const SpriteLibrary& Shared();
+
+  // nullptr for an unknown name (quietly: for callers that probe).
+  const engine::Sprite* Find(std::string_view name) const;
+  // Never nullptr: an unknown name logs a warning and gets the "missing" sprite.
+  const engine::Sprite* Get(std::string_view name) const;
+  // A piece's sprite by (skin, kind, part name as in PiecePartName); nullptr when out of range.
+  const engine::Sprite* Piece(int skin, int kind, std::string_view part) const;
+  const engine::Sprite* Piece(int skin, int kind, PiecePart part) const;
+
+  // Every name, in drawing order.
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  void Add(std::string name, std::shared_ptr<engine::Texture> texture, float pixelsPerUnit = 100.0f);
+  friend struct SpriteLibraryBuilder;
+
+  std::map<std::string, std::unique_ptr<engine::Sprite>, std::less<>> sprites_;
+  std::vector<std::string> names_;
+};
+
+}  // namespace zumbly

@@ -1,0 +1,417 @@
+// The pieces: a body per kind and skin set, and the four faces. Every skin set keeps the kind's
+// fill colour over most of the body (that colour is how a player tells the kinds apart) and
+// restyles the rest: outline, rim, pattern, highlight, face.
+#include <array>
+
+#include <fmt/format.h>
+
+#include "content/art_canvas.h"
+
+namespace zumbly::art {
+
+namespace {
+
+constexpr int kBigFrame = 256;     // skins 1..11: body of diameter 200 in the middle
+constexpr int kZumblyFrame = 200;  // skin 0: the body fills the frame
+constexpr int kZumblyFace = 140;
+constexpr float kPieceDiameter = 200.0f;
+
+// The body's outline: a rounded box, which with corner = half-size is the circle.
+struct BodyFrame {
+  float cx, cy, hx, hy, corner;
+  float Sdf(float x, float y) const { return sdf::RoundBox(x, y, cx, cy, hx, hy, corner); }
+};
+
+BodyFrame FrameOf(int skin, int kind) {
+  if (skin != 0) return {kBigFrame / 2.0f, kBigFrame / 2.0f, 100, 100, 100};
+  const float c = kZumblyFrame / 2.0f;
+  // The two box kinds follow their colliders: 1.35 wide, 2.05 and 1.85 tall. The picture can
+  // show no more than the 2-unit frame, so Three's box is 2.5 % short at each end.
+  if (kind == 2) return {c, c, 67.5f, 100.0f, 26.0f};
+  if (kind == 9) return {c, c, 67.5f, 92.5f, 26.0f};
+  return {c, c, c, c, c};
+}
+
+// Blends `over` onto `base` by t (0 keeps base exactly).
+Px Over(Px base, Px over, float t) {
+  if (t <= 0.0f) return base;
+  return Mix(base, WithAlpha(over, base.a), std::min(t, 1.0f) * over.a);
+}
+
+// A soft oval highlight in the upper left, in the body's normalised coordinates.
+float GlossAmount(const BodyFrame& f, float x, float y) {
+  float u = (x - f.cx) / f.hx + 0.40f, v = (y - f.cy) / std::min(f.hy, f.hx * 1.2f) + 0.48f;
+  // Tilted so that it follows the curve of the rim.
+  const float cs = 0.819f, sn = 0.574f;
+  float a = (u * cs + v * sn) / 0.30f, b = (-u * sn + v * cs) / 0.15f;
+  float e = std::sqrt(a * a + b * b);
+  return 1.0f - Smoothstep(0.65f, 1.0f, e);
+}
+
+// 0 over the interior, rising to 1 at the very edge.
+float RimAmount(float depth, float width) {
+  float t = 1.0f - Smoothstep(0.0f, width, depth);
+  return t * t;
+}
+
+float OutlineCover(float depth, float width) { return std::clamp(width + 0.5f - depth, 0.0f, 1.0f); }
+
+// Distance to periodic bands of width w every `period`; s = 0 falls midway between two bands.
+float BandSdf(float s, float period, float w) {
+  float m = s - period * std::floor(s / period);
+  return std::fabs(m - period * 0.5f) - w * 0.5f;
+}
+
+Px BodyShade(int skin, Px c, const BodyFrame& f, float x, float y) {
+  const float depth = -f.Sdf(x, y);
+  const float lx = x - f.cx, ly = y - f.cy;
+  const Px white{1, 1, 1, 1};
+  Px col = c;
+  switch (skin) {
+    case 0: {  // flat character colours, a crescent of shadow, a bold dark outline
+      float shadow = std::clamp(0.5f + f.Sdf(x + 9.0f, y + 12.0f), 0.0f, 1.0f);
+      col = Over(col, Darken(c, 0.16f), shadow);
+      col = Over(col, WithAlpha(white, 0.6f), GlossAmount(f, x, y));
+      col = Over(col, Darken(c, 0.5f), OutlineCover(depth, 5.0f));
+      break;
+    }
+    case 1:  // round and glossy
+      col = Over(col, Darken(c, 0.3f), RimAmount(depth, 16.0f));
+      col = Over(col, WithAlpha(white, 0.55f), GlossAmount(f, x, y));
+      break;
+    case 2:  // the scholar: glossy with a thin ink line (the glasses finish it)
+      col = Over(col, Darken(c, 0.22f), RimAmount(depth, 14.0f));
+      col = Over(col, WithAlpha(white, 0.45f), GlossAmount(f, x, y));
+      col = Over(col, Darken(c, 0.55f), OutlineCover(depth, 3.5f));
+      break;
+    case 3: {  // candy stripes on the diagonal
+      float s = (lx + ly) * 0.7071f;
+      float stripe = std::clamp(0.5f - BandSdf(s, 40.0f, 10.0f), 0.0f, 1.0f);
+      col = Over(col, Lighten(HueShift(c, 25), 0.4f), stripe * Smoothstep(8, 14, depth));
+      col = Over(col, Darken(c, 0.2f), RimAmount(depth, 12.0f));
+      col = Over(col, WithAlpha(white, 0.35f), GlossAmount(f, x, y));
+      col = Over(col, Darken(c, 0.45f), OutlineCover(depth, 3.5f));
+      break;
+    }
+    case 4: {  // polka dots on a hex grid, none on the centre
+      const float a = 34.0f, rowH = 29.445f;
+      float row = std::floor(ly / rowH);
+      float best = 1e9f;
+      for (float j : {row, row + 1.0f}) {
+        float cy = (j - 0.5f) * rowH;
+        float off = (static_cast<int>(j) & 1) ? a * 0.5f : 0.0f;
+        float cx = std::round((lx - off) / a) * a + off;
+        best = std::min(best, std::hypot(lx - cx, ly - cy));
+      }
+      float dot = std::clamp(0.5f - (best - 7.0f), 0.0f, 1.0f);
+      col = Over(col, Lighten(c, 0.45f), dot * Smoothstep(8, 14, depth));
+      col = Over(col, Darken(c, 0.2f), RimAmount(depth, 12.0f));
+      col = Over(col, Darken(c, 0.4f), OutlineCover(depth, 3.0f));
+      break;
+    }
+    case 5: {  // sticker: a white border and a fine dark edge
+      col = Over(col, white, OutlineCover(depth, 9.0f));
+      col = Over(col, Darken(c, 0.55f), OutlineCover(depth, 2.5f));
+      float shine = std::clamp(0.5f - sdf::Arc(x, y, f.cx, f.cy, 74.0f, 3.55f, 4.25f, 9.0f), 0.0f, 1.0f);
+      col = Over(col, WithAlpha(white, 0.85f), shine);
+      break;
+    }
+    case 6:  // starry: stars are painted afterwards; a deep hue-turned rim
+      col = Over(col, Darken(HueShift(c, -30), 0.25f), RimAmount(depth, 14.0f));
+      col = Over(col, WithAlpha(white, 0.4f), GlossAmount(f, x, y));
+      col = Over(col, Darken(HueShift(c, -30), 0.5f), OutlineCover(depth, 3.5f));
+      break;
+    case 7: {  // rings like a boiled sweet, the centre left plain
+      float r = std::hypot(lx, ly);
+      float ring = std::min(std::fabs(r - 40.0f) - 6.0f, std::fabs(r - 68.0f) - 6.0f);
+      col = Over(col, Lighten(HueShift(c, -20), 0.35f), std::clamp(0.5f - ring, 0.0f, 1.0f));
+      col = Over(col, Darken(c, 0.2f), RimAmount(depth, 10.0f));
+      col = Over(col, WithAlpha(white, 0.35f), GlossAmount(f, x, y));
+      col = Over(col, Darken(c, 0.45f), OutlineCover(depth, 3.0f));
+      break;
+    }
+    case 8: {  // plaid: crossing darker bands
+      float h = std::clamp(0.5f - BandSdf(ly + 25.0f, 50.0f, 9.0f), 0.0f, 1.0f);
+      float v = std::clamp(0.5f - BandSdf(lx + 25.0f, 50.0f, 9.0f), 0.0f, 1.0f);
+      col = Over(col, Darken(HueShift(c, 15), 0.18f), std::max(h, v));
+      col = Over(col, Darken(HueShift(c, 15), 0.3f), h * v);
+      col = Over(col, Darken(c, 0.15f), RimAmount(depth, 10.0f));
+      col = Over(col, Darken(c, 0.5f), OutlineCover(depth, 3.0f));
+      break;
+    }
+    case 9: {  // night: a glowing inner rim inside a navy edge
+      float glow = 1.0f - Smoothstep(5.0f, 13.0f, depth);
+      col = Over(col, Lighten(c, 0.55f), glow);
+      col = Over(col, Rgb(24, 26, 62), OutlineCover(depth, 5.0f));
+      break;
+    }
+    case 10:  // hearts are painted afterwards; a soft pink-turned rim
+      col = Over(col, Lighten(HueShift(c, -35), 0.25f), RimAmount(depth, 14.0f));
+      col = Over(col, WithAlpha(white, 0.4f), GlossAmount(f, x, y));
+      col = Over(col, Darken(c, 0.4f), OutlineCover(depth, 3.0f));
+      break;
+    default: {  // a cut gem: eight facets round a plain octagon
+      const float sector = 2.0f * engine::kPi / 8.0f;
+      float ang = std::atan2(ly, lx) + engine::kPi;
+      int k = static_cast<int>(ang / sector) % 8;
+      float mid = (k + 0.5f) * sector - engine::kPi;
+      float r = std::hypot(lx, ly);
+      float along = r * std::cos(std::atan2(ly, lx) - mid);
+      float facet = std::clamp(along - 50.0f, 0.0f, 1.0f);
+      Px face = (k & 1) ? Lighten(c, 0.2f) : Darken(c, 0.12f);
+      if (k == 2 || k == 3) face = Lighten(c, 0.35f);  // the facets towards the light
+      col = Over(col, face, facet);
+      // The edges between facets catch the light.
+      float edge = std::fabs(ang - std::round(ang / sector) * sector) * r;
+      col = Over(col, WithAlpha(white, 0.5f), std::clamp(1.2f - edge, 0.0f, 1.0f) * facet);
+      col = Over(col, Darken(c, 0.45f), OutlineCover(depth, 3.0f));
+      break;
+    }
+  }
+  return col;
+}
+
+// Small decorations painted over the body for the patterned sets.
+void PaintBodyExtras(Canvas& cv, int skin, Px c, const BodyFrame& f) {
+  // Places in the body's interior (unit circle, y down), away from the centre and the rim.
+  static constexpr std::array<std::array<float, 3>, 9> kSpots{{{-0.55f, -0.12f, 0.3f},
+                                                               {0.05f, -0.62f, -0.2f},
+                                                               {0.52f, -0.38f, 0.6f},
+                                                               {0.62f, 0.18f, 0.1f},
+                                                               {0.3f, 0.6f, -0.4f},
+                                                               {-0.28f, 0.55f, 0.5f},
+                                                               {-0.66f, 0.3f, -0.1f},
+                                                               {0.2f, 0.32f, 0.25f},
+                                                               {-0.3f, -0.42f, -0.3f}}};
+  if (skin == 6) {
+    Px star = Lighten(HueShift(c, 40), 0.55f);
+    for (const auto& s : kSpots) {
+      float cx = f.cx + s[0] * f.hx, cy = f.cy + s[1] * f.hy;
+      float pts[20];
+      for (int i = 0; i < 10; ++i) {
+        float a = s[2] + i * engine::kPi / 5.0f - engine::kPi / 2.0f;
+        float r = (i & 1) ? 4.5f : 10.5f;
+        pts[2 * i] = cx + r * std::cos(a);
+        pts[2 * i + 1] = cy + r * std::sin(a);
+      }
+      cv.FillPolygon(pts, 10, star);
+    }
+  } else if (skin == 10) {
+    Px heart = Lighten(HueShift(c, -35), 0.5f);
+    for (const auto& s : kSpots) {
+      float cx = f.cx + s[0] * f.hx, cy = f.cy + s[1] * f.hy, k = 7.0f;
+      // Two lobes and a point: the classic heart.
+      float pts[] = {cx - 1.9f * k, cy - 0.1f * k, cx, cy + 1.9f * k, cx + 1.9f * k, cy - 0.1f * k, cx, cy - 0.6f * k};
+      cv.FillPolygon(pts, 4, heart);
+      cv.FillCircle(cx - 0.95f * k, cy - 0.75f * k, 1.05f * k, heart);
+      cv.FillCircle(cx + 0.95f * k, cy - 0.75f * k, 1.05f * k, heart);
+    }
+  } else if (skin == 9) {
+    // A sparkle and a few specks, like stars in the glow.
+    const Px white{1, 1, 1, 0.9f};
+    float sx = f.cx - 0.48f * f.hx, sy = f.cy - 0.5f * f.hy;
+    float pts[] = {sx, sy - 15, sx + 3.5f, sy - 3.5f, sx + 15, sy, sx + 3.5f, sy + 3.5f,
+                   sx, sy + 15, sx - 3.5f, sy + 3.5f, sx - 15, sy, sx - 3.5f, sy - 3.5f};
+    cv.FillPolygon(pts, 8, white);
+    cv.FillCircle(f.cx - 0.22f * f.hx, f.cy - 0.68f * f.hy, 3.0f, white);
+    cv.FillCircle(f.cx - 0.7f * f.hx, f.cy - 0.15f * f.hy, 2.5f, white);
+  }
+}
+
+std::shared_ptr<engine::Texture> DrawBody(int skin, int kind) {
+  const int size = skin == 0 ? kZumblyFrame : kBigFrame;
+  Canvas cv(size, size);
+  const BodyFrame f = FrameOf(skin, kind);
+  const Px c = ToPx(KindColor(kind));
+  cv.Paint(f.cx - f.hx, f.cy - f.hy, f.cx + f.hx, f.cy + f.hy, [&](float x, float y) { return f.Sdf(x, y); },
+           [&](float x, float y) { return BodyShade(skin, c, f, x, y); });
+  PaintBodyExtras(cv, skin, c, f);
+  return std::move(cv).ToTexture();
+}
+
+// ---- faces
+
+enum class Eyes { Dot, Shiny, Oval, Sparkly };
+enum class Mouth { Smile, Cat, Open, Tiny };
+
+struct FaceStyle {
+  Eyes eyes;
+  Mouth mouth;
+  bool blush;
+  Px ink;
+};
+
+FaceStyle StyleOf(int skin) {
+  const Px ink = Rgb(58, 34, 48);
+  static constexpr std::array<std::pair<Eyes, Mouth>, 12> kLooks{{{Eyes::Shiny, Mouth::Smile},
+                                                                 {Eyes::Shiny, Mouth::Smile},
+                                                                 {Eyes::Dot, Mouth::Tiny},
+                                                                 {Eyes::Oval, Mouth::Open},
+                                                                 {Eyes::Dot, Mouth::Cat},
+                                                                 {Eyes::Shiny, Mouth::Open},
+                                                                 {Eyes::Sparkly, Mouth::Smile},
+                                                                 {Eyes::Oval, Mouth::Cat},
+                                                                 {Eyes::Dot, Mouth::Smile},
+                                                                 {Eyes::Sparkly, Mouth::Tiny},
+                                                                 {Eyes::Shiny, Mouth::Cat},
+                                                                 {Eyes::Oval, Mouth::Tiny}}};
+  const auto& look = kLooks[static_cast<size_t>(skin)];
+  bool blush = skin != 2 && skin != 3 && skin != 8;
+  return {look.first, look.second, blush, skin == 9 ? Rgb(26, 22, 58) : ink};
+}
+
+// Draws a face centred at (fx, fy); s is the face's size in pixels (eyes sit at +-0.3 s).
+void DrawFace(Canvas& cv, float fx, float fy, float s, const FaceStyle& st, PiecePart part) {
+  const Px ink = st.ink, white{1, 1, 1, 1};
+  const float ex = 0.30f * s, ey = -0.05f * s;
+  auto X = [&](float u) { return fx + u * s; };
+  auto Y = [&](float v) { return fy + v * s; };
+
+  if (st.blush) {
+    Px pink = Rgb(255, 110, 140, part == PiecePart::FaceAlarm ? 0.25f : 0.45f);
+    cv.FillEllipse(X(-0.47f), Y(0.13f), 0.10f * s, 0.06f * s, pink);
+    cv.FillEllipse(X(0.47f), Y(0.13f), 0.10f * s, 0.06f * s, pink);
+  }
+
+  for (float side : {-1.0f, 1.0f}) {
+    float cx = fx + side * ex, cy = fy + ey;
+    switch (part) {
+      case PiecePart::FaceClosed:
+        cv.FillLine(cx - 0.09f * s, cy + 0.01f * s, cx + 0.09f * s, cy + 0.01f * s, 0.045f * s, ink);
+        break;
+      case PiecePart::FaceCollision:  // eyes wide open in surprise
+        cv.FillCircle(cx, cy, 0.125f * s, ink);
+        cv.FillCircle(cx, cy, 0.095f * s, white);
+        cv.FillCircle(cx, cy + 0.01f * s, 0.05f * s, ink);
+        break;
+      case PiecePart::FaceAlarm: {
+        cv.FillCircle(cx, cy + 0.02f * s, 0.065f * s, ink);
+        cv.FillCircle(cx + 0.02f * s, cy, 0.022f * s, white);
+        // Worried brows: the inner ends raised.
+        float outer = side * 0.43f * s, inner = side * 0.19f * s;
+        cv.FillLine(fx + outer, cy - 0.13f * s, fx + inner, cy - 0.22f * s, 0.045f * s, ink);
+        break;
+      }
+      default:
+        switch (st.eyes) {
+          case Eyes::Dot: cv.FillCircle(cx, cy, 0.075f * s, ink); break;
+          case Eyes::Shiny:
+            cv.FillCircle(cx, cy, 0.09f * s, ink);
+            cv.FillCircle(cx + 0.03f * s, cy - 0.035f * s, 0.032f * s, white);
+            break;
+          case Eyes::Oval:
+            cv.FillEllipse(cx, cy, 0.065f * s, 0.105f * s, ink);
+            cv.FillEllipse(cx + 0.018f * s, cy - 0.045f * s, 0.022f * s, 0.03f * s, white);
+            break;
+          case Eyes::Sparkly:
+            cv.FillCircle(cx, cy, 0.10f * s, ink);
+            cv.FillCircle(cx + 0.035f * s, cy - 0.04f * s, 0.036f * s, white);
+            cv.FillCircle(cx - 0.035f * s, cy + 0.04f * s, 0.018f * s, white);
+            break;
+        }
+    }
+  }
+
+  const float w = 0.045f * s;
+  const float my = 0.17f * s;
+  if (part == PiecePart::FaceCollision) {  // a round "oh"
+    cv.FillEllipse(fx, fy + 0.21f * s, 0.065f * s, 0.08f * s, ink);
+    cv.FillEllipse(fx, fy + 0.245f * s, 0.04f * s, 0.03f * s, Rgb(235, 95, 110));
+    return;
+  }
+  if (part == PiecePart::FaceAlarm) {  // a wobbly line and a drop of sweat
+    float px = fx - 0.12f * s, py = fy + 0.22f * s;
+    for (int i = 1; i <= 4; ++i) {
+      float nx = fx - 0.12f * s + i * 0.06f * s, ny = fy + 0.22f * s + ((i & 1) ? -0.025f : 0.0f) * s;
+      cv.FillLine(px, py, nx, ny, w, ink);
+      px = nx;
+      py = ny;
+    }
+    float dx = fx + 0.52f * s, dy = fy - 0.14f * s, r = 0.06f * s;
+    Px drop = Rgb(140, 205, 255);
+    float pts[] = {dx - r * 0.95f, dy - r * 0.3f, dx, dy - 2.3f * r, dx + r * 0.95f, dy - r * 0.3f};
+    cv.FillPolygon(pts, 3, drop);
+    cv.FillCircle(dx, dy, r, drop);
+    cv.FillCircle(dx - 0.3f * r, dy + 0.1f * r, 0.3f * r, white);
+    return;
+  }
+  switch (st.mouth) {
+    case Mouth::Smile: cv.FillArc(fx, fy + 0.08f * s, 0.12f * s, 0.55f, engine::kPi - 0.55f, w, ink); break;
+    case Mouth::Tiny: cv.FillArc(fx, fy + 0.12f * s, 0.065f * s, 0.45f, engine::kPi - 0.45f, w, ink); break;
+    case Mouth::Cat:
+      cv.FillArc(fx - 0.055f * s, fy + 0.15f * s, 0.055f * s, 0.1f, engine::kPi - 0.1f, w * 0.9f, ink);
+      cv.FillArc(fx + 0.055f * s, fy + 0.15f * s, 0.055f * s, 0.1f, engine::kPi - 0.1f, w * 0.9f, ink);
+      break;
+    case Mouth::Open: {  // a half disc with a tongue
+      float r = 0.1f * s, cy = fy + my - 0.03f * s;
+      auto mouth = [=](float x, float y) { return std::max(sdf::Circle(x, y, fx, cy, r), cy - y); };
+      cv.Fill(fx - r, cy, fx + r, cy + r, mouth, ink);
+      cv.Paint(fx - r, cy, fx + r, cy + r,
+               [=](float x, float y) { return std::max(mouth(x, y), sdf::Circle(x, y, fx, cy + r, 0.55f * r)); },
+               [](float, float) { return Rgb(235, 95, 110); });
+      break;
+    }
+  }
+}
+
+// The face offset of a skin-0 piece, in pixels of its face sprite (y down), where its features
+// are drawn: two thirds of the way out along the piece's face offset.
+std::pair<float, float> ZumblyFeatureCentre(int kind) {
+  engine::Vector2 off = ZumblyFaceOffset(kind);
+  const float pull = 1.0f / 3.0f, pxPerUnit = kPieceDiameter / 2.0f;
+  return {kZumblyFace / 2.0f - off.x * pull * pxPerUnit, kZumblyFace / 2.0f + off.y * pull * pxPerUnit};
+}
+
+std::shared_ptr<engine::Texture> DrawFaceSprite(int skin, int kind, PiecePart part) {
+  const FaceStyle st = StyleOf(skin);
+  if (skin == 0) {
+    Canvas cv(kZumblyFace, kZumblyFace);
+    auto [fx, fy] = ZumblyFeatureCentre(kind);
+    DrawFace(cv, fx, fy, 60.0f, st, part);
+    return std::move(cv).ToTexture();
+  }
+  Canvas cv(kBigFrame, kBigFrame);
+  DrawFace(cv, kBigFrame / 2.0f, kBigFrame / 2.0f + 4.0f, 118.0f, st, part);
+  return std::move(cv).ToTexture();
+}
+
+std::shared_ptr<engine::Texture> DrawGlasses() {
+  Canvas cv(kBigFrame, kBigFrame);
+  // Lenses over the eyes of the skin-2 face (size 118 at the frame's centre, 4 px down).
+  const float s = 118.0f, cy = kBigFrame / 2.0f + 4.0f - 0.05f * s, r = 24.0f;
+  const Px rim = Rgb(62, 40, 30), lens = Rgb(220, 240, 255, 0.3f);
+  for (float side : {-1.0f, 1.0f}) {
+    float cx = kBigFrame / 2.0f + side * 0.30f * s;
+    cv.FillCircle(cx, cy, r, lens);
+    cv.Fill(cx - r - 4, cy - r - 4, cx + r + 4, cy + r + 4,
+            [=](float x, float y) { return std::fabs(sdf::Circle(x, y, cx, cy, r)) - 2.8f; }, rim);
+    // A glint on each lens.
+    cv.FillArc(cx, cy, r - 7.0f, 3.6f, 4.3f, 3.0f, Rgb(255, 255, 255, 0.8f));
+    // Temples out to the sides.
+    cv.FillLine(cx + side * r, cy - 3.0f, cx + side * (r + 20.0f), cy - 8.0f, 5.0f, rim);
+  }
+  cv.FillArc(kBigFrame / 2.0f, cy + 4.0f, 12.0f, 3.55f, 5.87f, 5.0f, rim);  // the bridge
+  return std::move(cv).ToTexture();
+}
+
+}  // namespace
+
+std::vector<NamedArt> DrawSkinSet(int skin) {
+  std::vector<NamedArt> out;
+  static constexpr PiecePart kFaces[] = {PiecePart::FaceOpen, PiecePart::FaceClosed, PiecePart::FaceCollision,
+                                         PiecePart::FaceAlarm};
+  // Faces of skins 1..11 are the same for every kind (they scale with the piece): draw once.
+  std::array<std::shared_ptr<engine::Texture>, 4> shared;
+  if (skin != 0)
+    for (size_t i = 0; i < shared.size(); ++i) shared[i] = DrawFaceSprite(skin, 0, kFaces[i]);
+  for (int kind = 0; kind < kArtKindCount; ++kind) {
+    out.push_back({PieceSpriteName(skin, kind, PiecePart::Body), DrawBody(skin, kind)});
+    for (size_t i = 0; i < shared.size(); ++i)
+      out.push_back({PieceSpriteName(skin, kind, kFaces[i]),
+                     skin != 0 ? shared[i] : DrawFaceSprite(skin, kind, kFaces[i])});
+  }
+  if (skin == 2) out.push_back({"fruit/2/glasses", DrawGlasses()});
+  return out;
+}
+
+}  // namespace zumbly::art

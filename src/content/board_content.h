@@ -1,0 +1,67 @@
+// What the board scene is made of, as an editor would hold it: the shared variable assets, the
+// catalogue, the piece and effect templates, the box. The desktop scene, the headless game,
+// the tests and the benchmarks all build their boards from here.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "data/game_event.h"
+#include "data/variable.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "game/fruit_settings.h"
+#include "game/object_pool.h"
+
+namespace zumbly {
+
+// The shared data assets of one run. They outlive every scene (create them before the engine).
+struct BoardAssets {
+  Catalogue catalogue;
+  FruitSettings fruitSettings;
+  VariableInt score;
+  VariableInt coin;
+  VariableInt coinPrev;
+  VariableInt currentSkin;
+  VariableBool vibration{true};
+  std::vector<std::unique_ptr<VariableBool>> hasSkins;
+  GameEventVector2 screenSizeChanged;
+
+  // Loads the catalogue file (the built-in values, with an error line, when it is unreadable)
+  // and wires the settings to the variables.
+  explicit BoardAssets(const PieceSpriteSource& sprites = MetadataSprites(),
+                       const std::string& cataloguePath = AssetPath("catalogue.json"));
+  BoardAssets(const BoardAssets&) = delete;
+  BoardAssets& operator=(const BoardAssets&) = delete;
+};
+
+// The box the pieces fall into, in world units. The floor's top is at floorY; walls rise from it.
+struct BoxLayout {
+  float innerWidth = 7.0f;
+  float floorY = -6.0f;
+  float wallHeight = 11.0f;
+  float thickness = 1.0f;
+  float left() const { return -innerWidth * 0.5f; }
+  float right() const { return innerWidth * 0.5f; }
+};
+
+struct Box {
+  engine::GameObject* root = nullptr;
+  engine::GameObject* floor = nullptr;
+  engine::GameObject* leftWall = nullptr;
+  engine::GameObject* rightWall = nullptr;
+};
+
+// Sets the layer names and their collisions (pieces on layer 10, "Fruit").
+void SetUpLayers();
+Box BuildBox(const BoxLayout& layout, engine::Transform* parent = nullptr);
+
+// A piece template: root on the piece layer with a rigid body, a circle (radius 1 in local
+// units) and a box collider, the Fruit component; children Body, Face and Glasses with sprites.
+engine::Template PieceTemplate(FruitKind kind, BoardAssets& assets);
+// A pooled effect that frees itself after `duration` seconds.
+engine::Template EffectTemplate(float duration);
+// The pool's element list: pieces One..Eleven, then the effects and the coin placeholders.
+std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::GameObject* piecesParent = nullptr);
+
+}  // namespace zumbly

@@ -1,0 +1,385 @@
+#include "content/sounds.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace zumbly {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kRate = kSoundSampleRate;
+
+// ------------------------------------------------------------------ a tiny synthesiser
+
+enum class Timbre { Sine, Triangle, Pluck, Marimba, Reed };
+
+// One note: a pitch that may glide, a quick attack and an exponential fade.
+struct Tone {
+  double at = 0;         // seconds from the clip's start
+  double freq = 440;     // start pitch, Hz
+  double freqEnd = 0;    // pitch reached after `glide` seconds (0: no glide)
+  double glide = 0;
+  double attack = 0.004;
+  double decay = 0.1;    // seconds for the level to fall by e
+  double length = 0;     // hard end (0: until the fade is inaudible)
+  double gain = 1;
+  Timbre timbre = Timbre::Sine;
+  double vibratoHz = 0;
+  double vibratoDepth = 0;  // fraction of the pitch
+};
+
+double Midi(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+// Samples of one clip while it is being made. A looping buffer wraps what runs past its end
+// back onto its start, so the loop has no seam.
+struct Buffer {
+  std::vector<float> s;
+  bool wrap = false;
+
+  explicit Buffer(double seconds, bool loops = false)
+      : s(static_cast<size_t>(std::lround(seconds * kRate)), 0.0f), wrap(loops) {}
+
+  void Add(size_t i, double v) {
+    if (i < s.size()) s[i] += static_cast<float>(v);
+    else if (wrap && !s.empty()) s[i % s.size()] += static_cast<float>(v);
+  }
+};
+
+double Wave(Timbre timbre, double phase, double t) {
+  switch (timbre) {
+    case Timbre::Sine: return std::sin(phase);
+    case Timbre::Triangle: return (2.0 / 3.14159265358979) * std::asin(std::sin(phase));
+    case Timbre::Pluck:  // bright at the pluck, mellow as it rings
+      return std::sin(phase) + 0.5 * std::sin(2 * phase) * std::exp(-t * 14) +
+             0.25 * std::sin(3 * phase) * std::exp(-t * 24);
+    case Timbre::Marimba:  // the fourth partial of a struck bar, gone in a few tens of ms
+      return std::sin(phase) + 0.45 * std::sin(4 * phase) * std::exp(-t * 45);
+    case Timbre::Reed:
+      return std::tanh(2.5 * std::sin(phase)) / std::tanh(2.5);
+  }
+  return 0;
+}
+
+void Render(Buffer& b, const Tone& n) {
+  double length = n.length > 0 ? n.length : n.attack + n.decay * 6.0;  // about -52 dB
+  const size_t start = static_cast<size_t>(std::lround(n.at * kRate));
+  const size_t count = static_cast<size_t>(length * kRate);
+  const double fadeOut = std::min(0.008, length / 4);
+  double phase = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    double f = n.freq;
+    if (n.freqEnd > 0 && n.glide > 0) f = n.freq * std::pow(n.freqEnd / n.freq, std::min(t / n.glide, 1.0));
+    if (n.vibratoDepth > 0) f *= 1 + n.vibratoDepth * std::sin(kTwoPi * n.vibratoHz * t);
+    phase += kTwoPi * f / kRate;
+    double env = t < n.attack ? t / n.attack : std::exp(-(t - n.attack) / n.decay);
+    if (length - t < fadeOut) env *= (length - t) / fadeOut;  // no click at a hard end
+    b.Add(start + i, n.gain * env * Wave(n.timbre, phase, t));
+  }
+}
+
+// A fixed-seed noise source: the same hiss on every run.
+struct Noise {
+  uint32_t state;
+  double Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<double>(state) / 2147483647.5 - 1.0;
+  }
+};
+
+// A burst of noise through a one-pole filter: low-passed for thumps and bangs (`bright` near 0),
+// high-passed for hats and shakers (`highPass`).
+void RenderNoise(Buffer& b, Noise& rng, double at, double decay, double gain, double bright, bool highPass) {
+  const size_t start = static_cast<size_t>(std::lround(at * kRate));
+  const size_t count = static_cast<size_t>(decay * 6.0 * kRate);
+  double low = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double x = rng.Next();
+    low += bright * (x - low);
+    const double v = highPass ? x - low : low;
+    b.Add(start + i, gain * std::exp(-t / decay) * std::min(1.0, t / 0.001) * v);
+  }
+}
+
+engine::AudioClip Finish(std::string name, const Buffer& b, double peak) {
+  float top = 0;
+  for (float v : b.s) top = std::max(top, std::fabs(v));
+  const double scale = top > 0 ? peak * 32767.0 / top : 0.0;
+  // An effect ends where it falls silent, so a channel is busy only while something is heard.
+  size_t end = b.s.size();
+  if (!b.wrap)
+    while (end > 0 && std::fabs(b.s[end - 1]) < top * 0.001f) --end;
+  engine::AudioClip clip;
+  clip.name = std::move(name);
+  clip.sampleRate = kRate;
+  clip.channels = 1;
+  clip.samples.reserve(end);
+  for (size_t i = 0; i < end; ++i)
+    clip.samples.push_back(static_cast<int16_t>(std::clamp(std::lround(b.s[i] * scale), -32767L, 32767L)));
+  return clip;
+}
+
+// ------------------------------------------------------------------ effects
+
+// Notes in sequence, `step` seconds apart.
+void Arpeggio(Buffer& b, double at, double step, std::initializer_list<double> notes, Timbre timbre, double decay,
+              double gain) {
+  double t = at;
+  for (double note : notes) {
+    Render(b, {.at = t, .freq = Midi(note), .decay = decay, .gain = gain, .timbre = timbre});
+    t += step;
+  }
+}
+
+engine::AudioClip Drop() {
+  Buffer b(0.22);
+  Noise rng{0x2545F491u};
+  Render(b, {.freq = 540, .freqEnd = 210, .glide = 0.12, .attack = 0.002, .decay = 0.045, .length = 0.2});
+  RenderNoise(b, rng, 0, 0.006, 0.4, 0.25, false);
+  return Finish("drop", b, 0.55);
+}
+
+engine::AudioClip Combine(int i) {
+  Buffer b(0.2 + 0.12 * i);
+  // A rising bubble, then one more note for each step of the merge.
+  Render(b, {.freq = 380.0 + 60 * i, .freqEnd = 900.0 + 150 * i, .glide = 0.08, .attack = 0.002, .decay = 0.05,
+             .length = 0.14});
+  static const double kNotes[] = {76, 79, 84};
+  for (int k = 0; k < i; ++k)
+    Render(b, {.at = 0.05 + 0.06 * k, .freq = Midi(kNotes[k]), .decay = 0.08 + 0.03 * i, .gain = 0.55,
+               .timbre = Timbre::Pluck});
+  return Finish(fmt::format("combine{}", i), b, 0.6);
+}
+
+engine::AudioClip ZumblyCombine(int n) {
+  // Up the major pentatonic from C5: each bigger piece rings a higher, longer note.
+  static const int kScale[] = {0, 2, 4, 7, 9};
+  const int i = n - 1;
+  const double note = 72 + 12 * (i / 5) + kScale[i % 5];
+  const double decay = 0.09 + 0.012 * n;
+  Buffer b(0.08 + decay * 6.5);
+  Render(b, {.freq = Midi(note - 12) * 0.9, .freqEnd = Midi(note), .glide = 0.03, .attack = 0.002, .decay = 0.025,
+             .gain = 0.5});
+  Render(b, {.at = 0.015, .freq = Midi(note), .attack = 0.002, .decay = decay, .timbre = Timbre::Marimba});
+  if (n >= 6) Render(b, {.at = 0.015, .freq = Midi(note + 7), .decay = decay * 0.8, .gain = 0.3});
+  if (n >= 9) Render(b, {.at = 0.07, .freq = Midi(note + 12), .decay = decay, .gain = 0.35, .timbre = Timbre::Marimba});
+  return Finish(fmt::format("ZumblyCombine{:02}", n), b, 0.6);
+}
+
+engine::AudioClip Doge(int i) {
+  if (i == 1) {
+    Buffer b(0.75);
+    Arpeggio(b, 0, 0.08, {72, 76, 79}, Timbre::Pluck, 0.12, 0.8);
+    Render(b, {.at = 0.24, .freq = Midi(84), .decay = 0.22, .timbre = Timbre::Pluck});
+    return Finish("doge1", b, 0.65);
+  }
+  if (i == 2) {
+    Buffer b(1.0);
+    Arpeggio(b, 0, 0.07, {74, 78, 81, 86}, Timbre::Reed, 0.07, 0.35);
+    Arpeggio(b, 0, 0.07, {74, 78, 81, 86}, Timbre::Pluck, 0.1, 0.6);
+    for (double note : {74.0, 78.0, 81.0})
+      Render(b, {.at = 0.3, .freq = Midi(note), .attack = 0.01, .decay = 0.25, .gain = 0.45, .timbre = Timbre::Pluck});
+    return Finish("doge2", b, 0.65);
+  }
+  // The big one: a short fanfare, three pick-ups and a held chord with a little vibrato.
+  Buffer b(1.5);
+  Arpeggio(b, 0, 0.1, {79, 79, 79}, Timbre::Reed, 0.05, 0.6);
+  for (double note : {72.0, 76.0, 79.0, 84.0})
+    Render(b, {.at = 0.32, .freq = Midi(note), .attack = 0.02, .decay = 0.35, .gain = 0.4, .timbre = Timbre::Reed,
+               .vibratoHz = 5.5, .vibratoDepth = 0.006});
+  Render(b, {.at = 0.32, .freq = Midi(48), .decay = 0.3, .gain = 0.6, .timbre = Timbre::Triangle});
+  return Finish("doge3", b, 0.65);
+}
+
+engine::AudioClip Firework() {
+  Buffer b(1.6);
+  Noise rng{0x9E3779B9u};
+  // Whistle up, bang, then crackles scattered by the fixed-seed noise.
+  Render(b, {.freq = 700, .freqEnd = 1900, .glide = 0.35, .attack = 0.03, .decay = 1.0, .length = 0.36, .gain = 0.15});
+  RenderNoise(b, rng, 0.36, 0.12, 1.0, 0.08, false);
+  Render(b, {.at = 0.36, .freq = 90, .freqEnd = 40, .glide = 0.2, .attack = 0.002, .decay = 0.1, .gain = 0.7});
+  Noise when{0x1234567u};
+  for (int k = 0; k < 28; ++k) {
+    const double at = 0.45 + 0.95 * (when.Next() * 0.5 + 0.5) * (0.3 + 0.7 * k / 28.0);
+    RenderNoise(b, rng, at, 0.004, 0.5 * (1.0 - k / 40.0), 0.6, true);
+  }
+  return Finish("firework", b, 0.6);
+}
+
+engine::AudioClip Degeneration() {
+  Buffer b(0.9);
+  // A piece shrinking away: a wobbling fall with a faint shimmer above it.
+  Render(b, {.freq = 880, .freqEnd = 196, .glide = 0.7, .attack = 0.01, .decay = 0.5, .length = 0.85,
+             .timbre = Timbre::Triangle, .vibratoHz = 9, .vibratoDepth = 0.03});
+  Render(b, {.freq = 1760, .freqEnd = 880, .glide = 0.6, .attack = 0.02, .decay = 0.15, .gain = 0.2});
+  return Finish("degeneration", b, 0.55);
+}
+
+engine::AudioClip Ui(const char* name) {
+  const std::string n = name;
+  Buffer b(0.2);
+  if (n == "ingameButton") {
+    Render(b, {.freq = Midi(84), .attack = 0.001, .decay = 0.02, .length = 0.1, .timbre = Timbre::Marimba});
+  } else if (n == "button") {
+    Arpeggio(b, 0, 0.045, {81, 88}, Timbre::Pluck, 0.035, 0.8);
+  } else if (n == "close") {
+    Arpeggio(b, 0, 0.05, {84, 77}, Timbre::Pluck, 0.04, 0.8);
+  }
+  return Finish(n, b, 0.45);
+}
+
+engine::AudioClip Equip() {
+  Buffer b(0.65);
+  Arpeggio(b, 0, 0.05, {79, 84, 88, 91}, Timbre::Marimba, 0.09, 0.8);
+  Render(b, {.at = 0.15, .freq = Midi(100), .attack = 0.02, .decay = 0.12, .gain = 0.15, .vibratoHz = 12,
+             .vibratoDepth = 0.01});
+  return Finish("equip", b, 0.55);
+}
+
+// ------------------------------------------------------------------ music
+
+// Four bars of 4/4, eighth-note steps. Notes are MIDI numbers; 0 rests.
+struct Track {
+  const char* name;
+  double bpm;
+  int bass[4];        // root of each bar's chord
+  int chord[4][3];    // the chord's notes
+  int melody[32];
+  Timbre lead;
+  const char* kick;   // one character a step of the bar's pattern: 'x' hits
+  const char* snare;
+  const char* hat;    // 8 or 16 steps
+  uint32_t seed;
+};
+
+const Track kTracks[] = {
+    {"BGM", 120, {48, 45, 41, 43},
+     {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}},
+     {72, 0, 76, 79, 76, 0, 72, 74,  76, 0, 72, 0, 69, 72, 76, 0,
+      77, 0, 76, 74, 72, 0, 69, 72,  74, 0, 79, 0, 77, 76, 74, 0},
+     Timbre::Pluck, "x...x...", "..x...x.", "xxxxxxxx", 0xA1u},
+    {"Zumbly1", 132, {41, 48, 38, 46},
+     {{53, 57, 60}, {55, 60, 64}, {57, 62, 65}, {58, 62, 65}},
+     {77, 81, 84, 81, 77, 0, 72, 0,  76, 79, 84, 79, 76, 0, 72, 0,
+      74, 77, 81, 77, 74, 0, 77, 0,  74, 77, 82, 81, 79, 77, 0, 0},
+     Timbre::Marimba, "x.x.x.x.", "..x...x.", ".x.x.x.x", 0xB2u},
+    {"Zumbly2", 110, {43, 40, 48, 50},
+     {{55, 59, 62}, {55, 59, 64}, {55, 60, 64}, {54, 57, 62}},
+     {79, 0, 0, 83, 0, 81, 79, 0,  76, 0, 79, 0, 83, 0, 81, 0,
+      76, 0, 0, 79, 0, 76, 72, 0,  74, 0, 78, 0, 81, 0, 78, 74},
+     Timbre::Marimba, "x.......", "......x.", "xxxxxxxxxxxxxxxx", 0xC3u},
+    {"Zumbly3", 124, {45, 41, 48, 43},
+     {{57, 60, 64}, {57, 60, 65}, {55, 60, 64}, {55, 59, 62}},
+     {81, 0, 79, 81, 84, 0, 81, 0,  77, 0, 76, 77, 81, 0, 77, 0,
+      76, 0, 74, 76, 79, 0, 84, 0,  83, 0, 79, 0, 74, 76, 79, 0},
+     Timbre::Reed, "x..x.x..", "..x...x.", "x.xxx.xx", 0xD4u},
+};
+
+void Pattern(const char* steps, double barStart, double bar, const std::function<void(double)>& hit) {
+  const size_t n = std::char_traits<char>::length(steps);
+  for (size_t i = 0; i < n; ++i)
+    if (steps[i] == 'x') hit(barStart + bar * static_cast<double>(i) / static_cast<double>(n));
+}
+
+engine::AudioClip Music(const Track& track) {
+  const double beat = 60.0 / track.bpm;
+  const double bar = 4 * beat;
+  Buffer b(4 * bar, true);
+  Noise rng{track.seed};
+  const double leadGain = track.lead == Timbre::Reed ? 0.3 : 0.55;
+  for (int k = 0; k < 4; ++k) {
+    const double t0 = k * bar;
+    // Bass on the beats 1 and 3 with a pick-up before the next bar.
+    for (double at : {0.0, 2 * beat, 3.5 * beat})
+      Render(b, {.at = t0 + at, .freq = Midi(track.bass[k]), .attack = 0.006, .decay = 0.22, .length = beat * 1.4,
+                 .gain = 0.6, .timbre = Timbre::Triangle});
+    // Chord stabs on the off-beats.
+    for (int s = 0; s < 4; ++s)
+      for (int note : track.chord[k])
+        Render(b, {.at = t0 + (s + 0.5) * beat, .freq = Midi(note), .decay = 0.09, .gain = 0.12,
+                   .timbre = Timbre::Pluck});
+    for (int s = 0; s < 8; ++s) {
+      const int note = track.melody[k * 8 + s];
+      if (note <= 0) continue;
+      Render(b, {.at = t0 + s * beat / 2, .freq = Midi(note), .attack = 0.005, .decay = 0.16, .gain = leadGain,
+                 .timbre = track.lead, .vibratoHz = 5, .vibratoDepth = track.lead == Timbre::Reed ? 0.004 : 0});
+    }
+    Pattern(track.kick, t0, bar, [&](double at) {
+      Render(b, {.at = at, .freq = 130, .freqEnd = 45, .glide = 0.08, .attack = 0.001, .decay = 0.07, .gain = 0.7});
+    });
+    Pattern(track.snare, t0, bar, [&](double at) { RenderNoise(b, rng, at, 0.05, 0.25, 0.35, false); });
+    Pattern(track.hat, t0, bar, [&](double at) { RenderNoise(b, rng, at, 0.012, 0.12, 0.5, true); });
+  }
+  return Finish(track.name, b, 0.45);
+}
+
+std::vector<Sound> Records(const std::vector<engine::AudioClip>& clips) {
+  std::vector<Sound> out;
+  out.reserve(clips.size());
+  for (const engine::AudioClip& c : clips) out.push_back(Sound{c.name, &c});
+  return out;
+}
+
+}  // namespace
+
+const std::vector<engine::AudioClip>& MusicClips() {
+  static const std::vector<engine::AudioClip> clips = [] {
+    std::vector<engine::AudioClip> out;
+    for (const Track& t : kTracks) out.push_back(Music(t));
+    return out;
+  }();
+  return clips;
+}
+
+const std::vector<engine::AudioClip>& EffectClips() {
+  static const std::vector<engine::AudioClip> clips = [] {
+    std::vector<engine::AudioClip> out;
+    out.push_back(Drop());
+    for (int i = 1; i <= 3; ++i) out.push_back(Combine(i));
+    for (int n = 1; n <= 11; ++n) out.push_back(ZumblyCombine(n));
+    for (int i = 1; i <= 3; ++i) out.push_back(Doge(i));
+    out.push_back(Firework());
+    out.push_back(Degeneration());
+    for (const char* name : {"ingameButton", "button", "close"}) out.push_back(Ui(name));
+    out.push_back(Equip());
+    return out;
+  }();
+  return clips;
+}
+
+const engine::AudioClip* FindClip(std::string_view name) {
+  for (const auto* list : {&MusicClips(), &EffectClips()})
+    for (const engine::AudioClip& c : *list)
+      if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::vector<Sound> MusicSounds() { return Records(MusicClips()); }
+std::vector<Sound> EffectSounds() { return Records(EffectClips()); }
+
+AudioManager* CreateAudioManager(VariableBool* music, VariableBool* sound) {
+  // Everything is wired before the manager wakes and subscribes to the switches.
+  engine::Engine::BuildScope scope;
+  engine::GameObject* obj = engine::GameObject::Create("AudioManager");
+  AudioManager* manager = obj->AddComponent<AudioManager>();
+  manager->backgroundMugic = music;
+  manager->sound = sound;
+  manager->bgm = MusicSounds();
+  manager->sfx = EffectSounds();
+  manager->bgmPlayer = obj->AddComponent<engine::AudioSource>();
+  for (int i = 0; i < kEffectChannels; ++i) manager->sfxPlayer.push_back(obj->AddComponent<engine::AudioSource>());
+  return manager;
+}
+
+}  // namespace zumbly

@@ -1,0 +1,86 @@
+#include "game/game_manager.h"
+
+#include "engine/log.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "game/object_pool.h"
+#include "presentation/tween.h"
+
+namespace zumbly {
+
+GameManager* GameManager::instance_ = nullptr;
+
+void GameManager::Awake() {
+  instance_ = this;
+  engine::Time::SetTargetFrameRate(60);
+}
+
+void GameManager::OnDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+// ------------------------------------------------------------------ celebrations
+
+void GameManager::Celebrate(const char* name, Tween* tween) {
+  celebrations_.emplace_back(name);
+  if (tween) tween->DoTween();
+}
+
+void GameManager::Activate(const char* name, engine::GameObject* obj) {
+  celebrations_.emplace_back(name);
+  // The object plays and hides itself; activating it again restarts it.
+  if (obj) {
+    obj->SetActive(false);
+    obj->SetActive(true);
+  }
+}
+
+void GameManager::AnimateDoge01() { Celebrate("doge01", doge01); }
+void GameManager::AnimateDoge02() { Celebrate("doge02", doge02); }
+void GameManager::AnimateDoge03() { Celebrate("doge03", doge03); }
+void GameManager::AnimateDoge04() { Celebrate("doge04", doge04); }
+void GameManager::AnimateFanfare01() { Activate("fanfare01", fanfare01); }
+void GameManager::AnimateFanfare02() { Activate("fanfare02", fanfare02); }
+void GameManager::AnimateFanfare03() { Activate("fanfare03", fanfare03); }
+void GameManager::AnimateFireworks() { Activate("fireworks", fireworks); }
+
+// ------------------------------------------------------------------ coins
+
+void GameManager::IncreaseCoin(int amount) {
+  if (coin) coin->SetValue(coin->Value() + amount);
+}
+
+void GameManager::SetPreviousCoin() {
+  if (coin && coinPrev) coinPrev->SetValue(coin->Value());
+}
+
+void GameManager::CreateCoin(engine::Vector3 screenPosition) {
+  ++coinsCreated_;
+  ObjectPool* pool = ObjectPool::Instance();
+  if (!pool || pool->objects.size() <= static_cast<size_t>(ObjectPoolKind::Coin)) return;
+  engine::GameObject* c = pool->Allocate(ObjectPoolKind::Coin);
+  if (!c) return;
+  if (auto* rt = c->GetComponent<engine::RectTransform>()) rt->SetScreenPosition(screenPosition);
+  else c->transform()->SetPosition(screenPosition);
+}
+
+void GameManager::CreateCoinText(engine::Vector3 screenPosition, int amount, bool, bool isAnchoredPosition, bool) {
+  coinTexts_.push_back(amount);
+  ObjectPool* pool = ObjectPool::Instance();
+  if (!pool || pool->objects.size() <= static_cast<size_t>(ObjectPoolKind::CoinText)) return;
+  engine::GameObject* t = pool->Allocate(ObjectPoolKind::CoinText);
+  if (!t) return;
+  auto* rt = t->GetComponent<engine::RectTransform>();
+  if (rt && isAnchoredPosition) rt->anchoredPosition = screenPosition.xy();
+  else if (rt) rt->SetScreenPosition(screenPosition);
+  if (auto* label = t->GetComponentInChildren<engine::Text>()) label->SetText("+" + std::to_string(amount));
+}
+
+// ------------------------------------------------------------------ device
+
+void GameManager::Vibrate(int milliseconds) {
+  if (vibration && !vibration->Value()) return;
+  vibrations_.push_back(milliseconds);
+}
+
+}  // namespace zumbly

@@ -1,0 +1,98 @@
+#include "game/object_pool.h"
+
+#include <array>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace zumbly {
+
+ObjectPool* ObjectPool::instance_ = nullptr;
+
+namespace {
+constexpr std::array<std::string_view, static_cast<size_t>(ObjectPoolKind::End) + 1> kNames = {
+    "Fruit1", "Fruit2", "Fruit3", "Fruit4", "Fruit5", "Fruit6", "Fruit7", "Fruit8", "Fruit9",
+    "Fruit10", "Fruit11", "CloudEffect", "Particle", "Particle2", "Coin", "CoinText", "End"};
+}
+
+std::string_view ObjectPoolKindName(ObjectPoolKind k) {
+  auto i = static_cast<size_t>(k);
+  return i < kNames.size() ? kNames[i] : std::string_view{};
+}
+
+void ObjectPool::Awake() {
+  instance_ = this;
+  for (int k = 0; k < static_cast<int>(objects.size()); ++k) BuildList(k);
+}
+
+void ObjectPool::OnDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+engine::GameObject* ObjectPool::MakeInstance(int kind) {
+  if (kind < 0 || kind >= static_cast<int>(objects.size())) return nullptr;
+  const ObjectPoolElement& e = objects[static_cast<size_t>(kind)];
+  engine::Transform* under = e.Parent ? e.Parent->transform() : nullptr;
+  engine::GameObject* obj = engine::Engine::Current()->Instantiate(e.GameObject, under);
+  if (!obj) return nullptr;
+  obj->SetName(std::string(ObjectPoolKindName(static_cast<ObjectPoolKind>(kind))));
+  auto* po = obj->GetComponent<PoolObject>();
+  if (!po) po = obj->AddComponent<PoolObject>();
+  po->SetKind(static_cast<ObjectPoolKind>(kind));
+  obj->SetActive(false);
+  ++created_;
+  return obj;
+}
+
+std::vector<engine::GameObject*>& ObjectPool::BuildList(int kind) {
+  std::vector<engine::GameObject*> list;
+  for (int i = 0; i < initialCount; ++i) {
+    if (engine::GameObject* obj = MakeInstance(kind)) list.push_back(obj);
+    else engine::Log::Warning("pool: could not make an instance of {}", ObjectPoolKindName(static_cast<ObjectPoolKind>(kind)));
+  }
+  auto& slot = pool_[kind];
+  slot = std::move(list);
+  return slot;
+}
+
+engine::GameObject* ObjectPool::Allocate(ObjectPoolKind kind) {
+  int k = static_cast<int>(kind);
+  auto it = pool_.find(k);
+  std::vector<engine::GameObject*>& list = it == pool_.end() ? BuildList(k) : it->second;
+  if (list.empty()) {
+    engine::GameObject* obj = MakeInstance(k);
+    if (!obj) {
+      engine::Log::Error("pool: kind {} has no template", static_cast<int>(kind));
+      return nullptr;
+    }
+    list.push_back(obj);
+  }
+  engine::GameObject* obj = list.front();
+  list.erase(list.begin());
+  obj->SetActive(true);  // the object's enabled handlers reset it
+  return obj;
+}
+
+void ObjectPool::Free(engine::GameObject* obj) {
+  if (!obj) return;
+  auto* po = obj->GetComponent<PoolObject>();
+  if (!po) return;
+  auto it = pool_.find(static_cast<int>(po->Kind()));
+  if (it == pool_.end()) return;
+  it->second.push_back(obj);
+  obj->SetActive(false);
+}
+
+void ObjectPool::FreeAll() {
+  std::vector<PoolObject*> live;
+  engine::Engine::Current()->FindObjectsOfType<PoolObject>(live);
+  for (PoolObject* po : live)
+    if (po->isActiveAndEnabled() && po->gameObject()->activeSelf()) Free(po->gameObject());
+}
+
+const std::vector<engine::GameObject*>* ObjectPool::FreeList(ObjectPoolKind kind) const {
+  auto it = pool_.find(static_cast<int>(kind));
+  return it == pool_.end() ? nullptr : &it->second;
+}
+
+}  // namespace zumbly

@@ -1,0 +1,67 @@
+// One pool per board scene for every short-lived object: pieces, merge effects, coins.
+// Per kind a first-in first-out list of inactive instances; a dry list grows by one; nothing is
+// ever destroyed, so a kind's instance count is the high-water mark of its simultaneous use.
+#pragma once
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/scene.h"
+
+namespace zumbly {
+
+enum class ObjectPoolKind : int32_t {
+  Fruit1 = 0, Fruit2, Fruit3, Fruit4, Fruit5, Fruit6, Fruit7, Fruit8, Fruit9, Fruit10, Fruit11,
+  CloudEffect, Particle, Particle2, Coin, CoinText,
+  End
+};
+
+std::string_view ObjectPoolKindName(ObjectPoolKind k);
+
+struct ObjectPoolElement {
+  engine::Template GameObject;
+  engine::GameObject* Parent = nullptr;  // nullptr: the scene root
+};
+
+// Carried by every pooled instance: the list it goes back to.
+class PoolObject : public engine::Component {
+ public:
+  ObjectPoolKind Kind() const { return kind_; }
+  void SetKind(ObjectPoolKind k) { kind_ = k; }
+
+ private:
+  ObjectPoolKind kind_ = ObjectPoolKind::End;
+};
+
+class ObjectPool : public engine::Component {
+ public:
+  static ObjectPool* Instance() { return instance_; }
+
+  // Content set-up, before the component wakes: one element per kind, in kind order.
+  std::vector<ObjectPoolElement> objects;
+  int initialCount = 1;
+  engine::GameObject* parent = nullptr;  // held for the content; the pool does not use it
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  engine::GameObject* Allocate(ObjectPoolKind kind);
+  void Free(engine::GameObject* obj);
+  void FreeAll();
+
+  // For tests and the HUD of the debug tools: free instances waiting in a kind's list.
+  const std::vector<engine::GameObject*>* FreeList(ObjectPoolKind kind) const;
+  int createdCount() const { return created_; }
+
+ private:
+  std::vector<engine::GameObject*>& BuildList(int kind);
+  engine::GameObject* MakeInstance(int kind);
+
+  static ObjectPool* instance_;
+  std::map<int, std::vector<engine::GameObject*>> pool_;
+  int created_ = 0;
+};
+
+}  // namespace zumbly

@@ -1,0 +1,21 @@
+#include "game/sfx.h"
+
+namespace zumbly {
+
+namespace {
+std::vector<std::string>& Requests() {
+  static std::vector<std::string> r;
+  return r;
+}
+}  // namespace
+
+void PlaySfx(std::string_view name) {
+  auto& r = Requests();
+  if (r.size() > 4096) r.erase(r.begin(), r.begin() + 2048);
+  r.emplace_back(name);
+}
+
+const std::vector<std::string>& RequestedSfx() { return Requests(); }
+void ClearRequestedSfx() { Requests().clear(); }
+
+}  // namespace zumbly

@@ -1,0 +1,15 @@
+// The board's way to ask for a sound effect. It goes to the audio manager when one is alive and
+// is remembered either way, so headless tests can see what a merge or a drop asked for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zumbly {
+
+void PlaySfx(std::string_view name);
+const std::vector<std::string>& RequestedSfx();
+void ClearRequestedSfx();
+
+}  // namespace zumbly
