@@ -1,0 +1,316 @@
+#include "engine/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/time.h"
+
+namespace engine {
+
+namespace {
+
+double Now() { return Engine::Current() ? Time::unscaledTime() : 0.0; }
+
+float ClampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ null device
+
+VoiceId NullAudioBackend::CreateVoice() {
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    if (!voices_[i].live) {
+      voices_[i] = Voice{};
+      voices_[i].live = true;
+      return static_cast<VoiceId>(i);
+    }
+  }
+  voices_.push_back(Voice{});
+  voices_.back().live = true;
+  return static_cast<VoiceId>(voices_.size() - 1);
+}
+
+void NullAudioBackend::ReleaseVoice(VoiceId voice) {
+  if (voice >= 0 && static_cast<size_t>(voice) < voices_.size()) voices_[static_cast<size_t>(voice)] = Voice{};
+}
+
+const NullAudioBackend::Voice* NullAudioBackend::Find(VoiceId voice) const {
+  if (voice < 0 || static_cast<size_t>(voice) >= voices_.size()) return nullptr;
+  const Voice& v = voices_[static_cast<size_t>(voice)];
+  return v.live ? &v : nullptr;
+}
+
+void NullAudioBackend::Play(VoiceId voice, const AudioClip& clip, bool loop, float volume) {
+  if (!Find(voice)) return;
+  Voice& v = voices_[static_cast<size_t>(voice)];
+  v.playing = true;
+  v.loop = loop;
+  v.start = Now();
+  v.length = clip.length();
+  v.volume = ClampVolume(volume);
+  v.clip = clip.name;
+  if (plays_.size() >= kMaxPlays) plays_.erase(plays_.begin(), plays_.begin() + kMaxPlays / 2);
+  plays_.push_back(AudioPlay{voice, clip.name, loop, v.start});
+}
+
+void NullAudioBackend::Stop(VoiceId voice) {
+  if (Find(voice)) voices_[static_cast<size_t>(voice)].playing = false;
+}
+
+bool NullAudioBackend::IsPlaying(VoiceId voice) const {
+  const Voice* v = Find(voice);
+  if (!v || !v->playing) return false;
+  if (v->loop) return v->length > 0;
+  return Now() < v->start + v->length;
+}
+
+void NullAudioBackend::SetVolume(VoiceId voice, float volume) {
+  if (Find(voice)) voices_[static_cast<size_t>(voice)].volume = ClampVolume(volume);
+}
+
+std::string NullAudioBackend::PlayingClip(VoiceId voice) const {
+  return IsPlaying(voice) ? Find(voice)->clip : std::string{};
+}
+
+int NullAudioBackend::voiceCount() const {
+  return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.live; }));
+}
+
+// ------------------------------------------------------------------ SDL mixer device
+
+namespace {
+
+// A RIFF/WAVE image of the clip, so the mixer converts it to the device format and owns the
+// result: the chunk never points into the clip's own samples.
+std::vector<uint8_t> WavImage(const AudioClip& clip) {
+  const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * sizeof(int16_t));
+  const uint16_t channels = static_cast<uint16_t>(std::max(1, clip.channels));
+  const uint32_t rate = static_cast<uint32_t>(std::max(1, clip.sampleRate));
+  std::vector<uint8_t> out;
+  out.reserve(44 + dataBytes);
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF"); u32(36 + dataBytes); tag("WAVE");
+  tag("fmt "); u32(16); u16(1); u16(channels); u32(rate); u32(rate * channels * 2); u16(static_cast<uint16_t>(channels * 2)); u16(16);
+  tag("data"); u32(dataBytes);
+  for (int16_t s : clip.samples) u16(static_cast<uint16_t>(s));  // little-endian whatever the host
+  return out;
+}
+
+class SdlAudioBackend : public AudioBackend {
+ public:
+  SdlAudioBackend() = default;
+  ~SdlAudioBackend() override {
+    Mix_HaltChannel(-1);
+    for (auto& [clip, cached] : chunks_) Mix_FreeChunk(cached.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  std::string_view name() const override { return "sdl-mixer"; }
+
+  VoiceId CreateVoice() override {
+    for (size_t i = 0; i < channelLive_.size(); ++i) {
+      if (!channelLive_[i]) {
+        channelLive_[i] = true;
+        return static_cast<VoiceId>(i);
+      }
+    }
+    channelLive_.push_back(true);
+    Mix_AllocateChannels(static_cast<int>(channelLive_.size()));
+    return static_cast<VoiceId>(channelLive_.size() - 1);
+  }
+
+  void ReleaseVoice(VoiceId voice) override {
+    if (!Live(voice)) return;
+    Mix_HaltChannel(voice);
+    channelLive_[static_cast<size_t>(voice)] = false;
+  }
+
+  void Play(VoiceId voice, const AudioClip& clip, bool loop, float volume) override {
+    if (!Live(voice)) return;
+    Mix_Chunk* chunk = ChunkFor(clip);
+    if (!chunk) return;
+    Mix_HaltChannel(voice);
+    Mix_Volume(voice, static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
+    if (Mix_PlayChannel(voice, chunk, loop ? -1 : 0) < 0)
+      Log::Warning("audio: cannot play \"{}\": {}", clip.name, Mix_GetError());
+  }
+
+  void Stop(VoiceId voice) override {
+    if (Live(voice)) Mix_HaltChannel(voice);
+  }
+
+  bool IsPlaying(VoiceId voice) const override { return Live(voice) && Mix_Playing(voice) != 0; }
+
+  void SetVolume(VoiceId voice, float volume) override {
+    if (Live(voice)) Mix_Volume(voice, static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
+  }
+
+ private:
+  struct Cached {
+    const int16_t* data;
+    size_t size;
+    Mix_Chunk* chunk;
+  };
+
+  bool Live(VoiceId voice) const {
+    return voice >= 0 && static_cast<size_t>(voice) < channelLive_.size() && channelLive_[static_cast<size_t>(voice)];
+  }
+
+  // One chunk per clip, made on its first play. A clip whose samples moved (a new clip at an
+  // old address) is made again, after halting the channels that still play the old chunk.
+  Mix_Chunk* ChunkFor(const AudioClip& clip) {
+    auto it = chunks_.find(&clip);
+    if (it != chunks_.end()) {
+      if (it->second.data == clip.samples.data() && it->second.size == clip.samples.size()) return it->second.chunk;
+      for (size_t ch = 0; ch < channelLive_.size(); ++ch)
+        if (Mix_GetChunk(static_cast<int>(ch)) == it->second.chunk) Mix_HaltChannel(static_cast<int>(ch));
+      Mix_FreeChunk(it->second.chunk);
+      chunks_.erase(it);
+    }
+    if (clip.samples.empty()) return nullptr;
+    std::vector<uint8_t> wav = WavImage(clip);
+    SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+      Log::Warning("audio: cannot load clip \"{}\": {}", clip.name, Mix_GetError());
+      return nullptr;
+    }
+    chunks_[&clip] = Cached{clip.samples.data(), clip.samples.size(), chunk};
+    return chunk;
+  }
+
+  std::vector<bool> channelLive_;
+  std::unordered_map<const AudioClip*, Cached> chunks_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> OpenSdlAudioBackend(std::string* error) {
+  auto fail = [&](const char* what) -> std::unique_ptr<AudioBackend> {
+    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    return nullptr;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return fail("no audio subsystem");
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
+    auto result = fail("no audio device");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return result;
+  }
+  // Our voices map one to one on mixer channels, made as sources ask for them.
+  Mix_AllocateChannels(0);
+  return std::make_unique<SdlAudioBackend>();
+}
+
+// ------------------------------------------------------------------ the device in use
+
+namespace {
+
+struct Device {
+  std::unique_ptr<AudioBackend> backend;
+  uint64_t generation = 1;
+};
+
+Device& D() {
+  static Device device;
+  return device;
+}
+
+}  // namespace
+
+AudioBackend& Audio::backend() {
+  if (!D().backend) D().backend = std::make_unique<NullAudioBackend>();
+  return *D().backend;
+}
+
+uint64_t Audio::generation() { return D().generation; }
+
+void Audio::SetBackend(std::unique_ptr<AudioBackend> backend) {
+  std::unique_ptr<AudioBackend> old = std::move(D().backend);
+  D().backend = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
+  ++D().generation;
+  old.reset();
+}
+
+NullAudioBackend& Audio::UseNull() {
+  auto fresh = std::make_unique<NullAudioBackend>();
+  NullAudioBackend& ref = *fresh;
+  SetBackend(std::move(fresh));
+  return ref;
+}
+
+NullAudioBackend* Audio::null() { return dynamic_cast<NullAudioBackend*>(&backend()); }
+
+bool Audio::StartDevice() {
+  const char* wanted = SDL_getenv("SDL_AUDIODRIVER");
+  if (wanted && std::strcmp(wanted, "dummy") == 0) {
+    Log::Info("audio: dummy driver asked for, sounds are simulated silently");
+    UseNull();
+    return false;
+  }
+  std::string error;
+  std::unique_ptr<AudioBackend> mixer = OpenSdlAudioBackend(&error);
+  if (!mixer) {
+    Log::Warning("audio: {}; playing silently", error);
+    UseNull();
+    return false;
+  }
+  SetBackend(std::move(mixer));
+  return true;
+}
+
+void Audio::Shutdown() { UseNull(); }
+
+// ------------------------------------------------------------------ sources
+
+AudioSource::~AudioSource() {
+  if (HasVoice()) Audio::backend().ReleaseVoice(voice_);
+}
+
+bool AudioSource::HasVoice() const { return voice_ != kNoVoice && voiceGeneration_ == Audio::generation(); }
+
+VoiceId AudioSource::Voice() {
+  if (!HasVoice()) {
+    voice_ = Audio::backend().CreateVoice();
+    voiceGeneration_ = Audio::generation();
+  }
+  return voice_;
+}
+
+void AudioSource::SetClip(const AudioClip* clip) {
+  if (clip != clip_) Stop();
+  clip_ = clip;
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = ClampVolume(volume);
+  if (HasVoice()) Audio::backend().SetVolume(voice_, volume_);
+}
+
+void AudioSource::Play() {
+  if (!clip_) return;
+  if (!isActiveAndEnabled()) {
+    Log::Warning("audio: \"{}\" cannot play on a disabled source", clip_->name);
+    return;
+  }
+  Audio::backend().Play(Voice(), *clip_, loop_, volume_);
+}
+
+void AudioSource::Stop() {
+  if (HasVoice()) Audio::backend().Stop(voice_);
+}
+
+bool AudioSource::isPlaying() const { return HasVoice() && Audio::backend().IsPlaying(voice_); }
+
+void AudioSource::OnDisable() { Stop(); }
+
+}  // namespace engine
