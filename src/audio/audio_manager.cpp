@@ -1,0 +1,96 @@
+#include "audio/audio_manager.h"
+
+#include <fmt/format.h>
+
+#include "engine/random.h"
+
+namespace zumbly {
+
+namespace {
+constexpr size_t kMaxRequests = 64;
+}
+
+void AudioManager::Awake() {
+  if (instance && instance != this) {
+    engine::GameObject::Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  engine::GameObject::DontDestroyOnLoad(gameObject());
+}
+
+void AudioManager::OnEnable() {
+  if (backgroundMugic)
+    backgroundMugic->OnValueChanged().AddListener(engine::Callback<bool>::Of<&AudioManager::OnBGMChanged>(this));
+  if (sound) sound->OnValueChanged().AddListener(engine::Callback<bool>::Of<&AudioManager::OnSoundChanged>(this));
+}
+
+void AudioManager::OnDisable() {
+  if (backgroundMugic)
+    backgroundMugic->OnValueChanged().RemoveListener(engine::Callback<bool>::Of<&AudioManager::OnBGMChanged>(this));
+  if (sound) sound->OnValueChanged().RemoveListener(engine::Callback<bool>::Of<&AudioManager::OnSoundChanged>(this));
+}
+
+void AudioManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void AudioManager::Remember(const std::string& name) {
+  if (requested_.size() >= kMaxRequests) requested_.pop_front();
+  requested_.push_back(name);
+}
+
+void AudioManager::PlayBGM(bool isZumbly) {
+  if (backgroundMugic && !backgroundMugic->Value()) {
+    StopBGM();
+    return;
+  }
+  std::string name = isZumbly ? fmt::format("Zumbly{}", engine::Random::Range(1, 4)) : std::string("BGM");
+  PlayBGM(name);
+}
+
+void AudioManager::PlayBGM(const std::string& p_bgmName) {
+  Remember(p_bgmName);
+  if (!isBgmOn || !bgmPlayer) return;
+  // Every match is started in turn, so with duplicate names the last one is left playing.
+  for (const Sound& track : bgm) {
+    if (track.name != p_bgmName) continue;
+    bgmPlayer->SetClip(track.clip);
+    bgmPlayer->SetLoop(true);
+    bgmPlayer->Play();
+  }
+}
+
+void AudioManager::StopBGM() {
+  if (bgmPlayer) bgmPlayer->Stop();
+}
+
+void AudioManager::PlaySFX(const std::string& p_sfxName) {
+  Remember(p_sfxName);
+  if (!isSoundOn) return;
+  const Sound* effect = nullptr;
+  for (const Sound& s : sfx) {
+    if (s.name == p_sfxName) {
+      effect = &s;
+      break;
+    }
+  }
+  if (!effect) return;
+  for (engine::AudioSource* channel : sfxPlayer) {
+    if (!channel || channel->isPlaying()) continue;
+    channel->SetClip(effect->clip);
+    channel->Play();
+    return;
+  }
+  // Every channel is busy: the effect is dropped rather than cutting another one short.
+}
+
+void AudioManager::OnBGMChanged(bool value) {
+  isBgmOn = value;
+  if (value) PlayBGM("BGM");
+  else StopBGM();
+}
+
+void AudioManager::OnSoundChanged(bool value) { isSoundOn = value; }
+
+}  // namespace zumbly
