@@ -1,0 +1,527 @@
+#include "engine/font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+#include <unordered_set>
+
+#include "engine/log.h"
+
+namespace engine {
+
+// ------------------------------------------------------------------ UTF-8
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
+
+std::u32string DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = true;
+    for (int k = 1; k <= extra && ok; ++k) {
+      auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      ok = (cb & 0xC0) == 0x80;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (!ok) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    out += c;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ Font
+
+namespace {
+bool EnsureTtf() {
+  if (TTF_WasInit()) return true;
+  if (TTF_Init() != 0) {
+    Log::Error("font: TTF_Init failed: {}", TTF_GetError());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<Font> Font::Load(const std::string& path, int pointSize, int faceIndex) {
+  if (!EnsureTtf()) return nullptr;
+  if (pointSize <= 0) pointSize = 32;
+  TTF_Font* h = TTF_OpenFontIndex(path.c_str(), pointSize, faceIndex);
+  if (!h) {
+    Log::Warning("font: cannot open '{}' (face {}): {}", path, faceIndex, TTF_GetError());
+    return nullptr;
+  }
+  std::shared_ptr<Font> f(new Font());
+  f->path_ = path;
+  f->faceIndex_ = faceIndex;
+  f->pointSize_ = pointSize;
+  f->handles_[pointSize] = h;
+  f->name = f->familyName();
+  return f;
+}
+
+Font::~Font() {
+  if (!TTF_WasInit()) return;  // the library is gone already; its handles went with it
+  for (auto& [size, h] : handles_)
+    if (h) TTF_CloseFont(h);
+}
+
+std::string Font::familyName() const {
+  TTF_Font* h = Handle();
+  const char* n = h ? TTF_FontFaceFamilyName(h) : nullptr;
+  return n ? n : "";
+}
+
+TTF_Font* Font::Handle(int pointSize) const {
+  if (pointSize <= 0) pointSize = pointSize_;
+  auto it = handles_.find(pointSize);
+  if (it != handles_.end()) return it->second;
+  TTF_Font* h = TTF_OpenFontIndex(path_.c_str(), pointSize, faceIndex_);
+  if (!h) Log::Warning("font: cannot open '{}' at {} pt: {}", path_, pointSize, TTF_GetError());
+  handles_[pointSize] = h;
+  return h;
+}
+
+bool Font::HasGlyph(char32_t c) const {
+  TTF_Font* h = Handle();
+  return h && TTF_GlyphIsProvided32(h, static_cast<Uint32>(c)) != 0;
+}
+
+bool Font::TryAddCharacters(std::u32string_view chars, std::u32string* missing) {
+  std::u32string lacking;
+  for (char32_t c : chars)
+    if (!HasOrCanAdd(c) && lacking.find(c) == std::u32string::npos) lacking += c;
+  if (missing) *missing = lacking;
+  if (!lacking.empty()) return false;
+  characters_.insert(chars.begin(), chars.end());
+  return true;
+}
+
+// ------------------------------------------------------------------ FontChain
+
+FontChain FontChain::FromFallbacks(const std::shared_ptr<Font>& root) {
+  FontChain chain;
+  std::unordered_set<const Font*> seen;
+  // Depth-first, each font once: a fallback table that points back up cannot loop.
+  auto walk = [&](auto& self, const std::shared_ptr<Font>& f) -> void {
+    if (!f || !seen.insert(f.get()).second) return;
+    chain.fonts_.push_back(f);
+    for (const auto& next : f->fallbackFontTable) self(self, next);
+  };
+  walk(walk, root);
+  return chain;
+}
+
+Font* FontChain::FontFor(char32_t c) const {
+  for (const auto& f : fonts_)
+    if (f->HasGlyph(c)) return f.get();
+  return nullptr;
+}
+
+std::u32string FontChain::Missing(std::string_view utf8) const {
+  std::u32string out;
+  for (char32_t c : DecodeUtf8(utf8))
+    if (c != U'\n' && c != U'\r' && !FontFor(c) && out.find(c) == std::u32string::npos) out += c;
+  return out;
+}
+
+// ------------------------------------------------------------------ layout
+
+namespace {
+
+enum class Dir { L, R, N };
+
+bool IsRtl(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000 || c == 0x00A0; }
+
+bool IsNeutral(char32_t c) {
+  if (c < 0x80) return !((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'));
+  return IsSpace(c) || (c >= 0x2000 && c <= 0x206F);
+}
+
+bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9'); }
+
+Dir Direction(char32_t c) {
+  if (IsRtl(c)) return Dir::R;
+  if (IsNeutral(c)) return Dir::N;
+  return Dir::L;  // letters of every other script, and digits (they read left-to-right)
+}
+
+// Characters that allow a line break before them even without a space (CJK ideographs, kana).
+bool BreaksAnywhere(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Marks that must not start a line (they close what precedes them).
+bool IsClosingMark(char32_t c) {
+  return std::u32string_view(U",.!?:;)]}\u3001\u3002\uFF0C\uFF0E\uFF01\uFF1F\uFF09\u300D\u300F\u3011\u30FC").find(c) !=
+         std::u32string_view::npos;
+}
+
+const char* ScriptOf(char32_t c) {
+  if (c >= 0x0590 && c <= 0x05FF) return "Hebr";
+  if (IsRtl(c)) return "Arab";
+  if (c >= 0x0900 && c <= 0x097F) return "Deva";
+  if (c >= 0x0400 && c <= 0x052F) return "Cyrl";
+  if (c >= 0x0370 && c <= 0x03FF) return "Grek";
+  if (c >= 0xAC00 && c <= 0xD7AF) return "Hang";
+  if (c >= 0x1100 && c <= 0x11FF) return "Hang";
+  if (c >= 0x3040 && c <= 0x309F) return "Hira";
+  if (c >= 0x30A0 && c <= 0x30FF) return "Kana";
+  if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return "Hani";
+  return nullptr;  // common: takes the script of its run
+}
+
+struct Run {
+  Font* font = nullptr;
+  int level = 0;
+  std::u32string text;
+};
+
+struct Line {
+  std::vector<Run> runs;  // visual order after Layout
+  std::vector<SDL_Surface*> surfaces;
+  std::vector<int> widths;
+  int width = 0, ascent = 0, descent = 0;
+};
+
+// Splits one line into runs of one font and one embedding level, in logical order.
+std::vector<Run> MakeRuns(const std::u32string& line, const FontChain& chain, std::u32string& missing) {
+  std::vector<Font*> fonts(line.size(), nullptr);
+  std::vector<Dir> dirs(line.size());
+  Dir paragraph = Dir::L;
+  bool paragraphSet = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char32_t c = line[i];
+    if (IsSpace(c) && i > 0 && fonts[i - 1] && fonts[i - 1]->HasGlyph(c)) fonts[i] = fonts[i - 1];
+    else fonts[i] = chain.FontFor(c);
+    if (!fonts[i] && missing.find(c) == std::u32string::npos) missing += c;
+    dirs[i] = Direction(c);
+    if (!paragraphSet && dirs[i] != Dir::N && !IsDigit(c)) {
+      paragraph = dirs[i];
+      paragraphSet = true;
+    }
+  }
+  // Neutrals between two of the same direction take it; others take the paragraph's.
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (dirs[i] != Dir::N) continue;
+    size_t j = i;
+    while (j < line.size() && dirs[j] == Dir::N) ++j;
+    Dir before = i > 0 ? dirs[i - 1] : paragraph;
+    Dir after = j < line.size() ? dirs[j] : paragraph;
+    Dir d = before == after ? before : paragraph;
+    for (size_t k = i; k < j; ++k) dirs[k] = d;
+    i = j - 1;
+  }
+  const bool rtl = paragraph == Dir::R;
+  std::vector<Run> runs;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (!fonts[i]) continue;
+    int level = rtl ? (dirs[i] == Dir::R ? 1 : 2) : (dirs[i] == Dir::R ? 1 : 0);
+    if (runs.empty() || runs.back().font != fonts[i] || runs.back().level != level) runs.push_back({fonts[i], level, {}});
+    runs.back().text += line[i];
+  }
+  return runs;
+}
+
+// Visual order: from the highest level down to the lowest odd one, reverse every stretch of runs
+// at that level or above.
+void ReorderRuns(std::vector<Run>& runs) {
+  if (runs.empty()) return;
+  int highest = 0, lowestOdd = 1000;
+  for (const Run& r : runs) {
+    highest = std::max(highest, r.level);
+    if (r.level % 2) lowestOdd = std::min(lowestOdd, r.level);
+  }
+  for (int lvl = highest; lvl >= lowestOdd; --lvl) {
+    for (size_t i = 0; i < runs.size();) {
+      if (runs[i].level < lvl) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < runs.size() && runs[j].level >= lvl) ++j;
+      std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
+}
+
+TTF_Font* Prepare(const Run& run, const TextRasterStyle& style) {
+  TTF_Font* h = run.font->Handle(style.pointSize);
+  if (!h) return nullptr;
+  TTF_SetFontStyle(h, style.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+  const char* script = nullptr;
+  for (char32_t c : run.text)
+    if ((script = ScriptOf(c))) break;
+  TTF_SetFontScriptName(h, script ? script : "Latn");
+  TTF_SetFontDirection(h, run.level % 2 ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  return h;
+}
+
+int MeasureLine(const std::u32string& text, const FontChain& chain, const TextRasterStyle& style) {
+  std::u32string missing;
+  int width = 0;
+  for (const Run& run : MakeRuns(text, chain, missing)) {
+    TTF_Font* h = Prepare(run, style);
+    int w = 0, hgt = 0;
+    if (h && TTF_SizeUTF8(h, EncodeUtf8(run.text).c_str(), &w, &hgt) == 0) width += w;
+  }
+  return width;
+}
+
+// Greedy wrap at spaces and before CJK characters; a word wider than the line stays whole.
+std::vector<std::u32string> Wrap(const std::u32string& paragraph, const FontChain& chain, const TextRasterStyle& style) {
+  if (style.maxWidth <= 0 || paragraph.empty()) return {paragraph};
+  std::vector<std::u32string> tokens;  // each token: optional leading spaces + a word or one CJK character
+  std::u32string cur;
+  for (char32_t c : paragraph) {
+    bool curHasWord = cur.find_first_not_of(U" \t\u3000") != std::u32string::npos;
+    bool boundary = !cur.empty() && ((IsSpace(c) && !IsSpace(cur.back())) ||
+                                     (curHasWord && !IsClosingMark(c) && (BreaksAnywhere(c) || BreaksAnywhere(cur.back()))));
+    if (boundary) {
+      tokens.push_back(cur);
+      cur.clear();
+    }
+    cur += c;
+  }
+  if (!cur.empty()) tokens.push_back(cur);
+
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  for (const auto& token : tokens) {
+    std::u32string candidate = line + token;
+    if (!line.empty() && MeasureLine(candidate, chain, style) > style.maxWidth) {
+      lines.push_back(line);
+      size_t start = token.find_first_not_of(U" \t\u3000");
+      line = start == std::u32string::npos ? std::u32string{} : token.substr(start);
+    } else {
+      line = candidate;
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Straight-alpha "over" of an ARGB8888 surface onto the RGBA texture.
+void Blit(const SDL_Surface* s, Texture& t, int ox, int oy) {
+  for (int y = 0; y < s->h; ++y) {
+    int ty = oy + y;
+    if (ty < 0 || ty >= t.height) continue;
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      int tx = ox + x;
+      if (tx < 0 || tx >= t.width) continue;
+      uint32_t p = row[x];
+      float sa = static_cast<float>(p >> 24) / 255.0f;
+      if (sa <= 0) continue;
+      float sr = static_cast<float>((p >> 16) & 255), sg = static_cast<float>((p >> 8) & 255), sb = static_cast<float>(p & 255);
+      uint32_t& d = t.pixels[static_cast<size_t>(ty) * static_cast<size_t>(t.width) + static_cast<size_t>(tx)];
+      float da = static_cast<float>(d >> 24) / 255.0f;
+      float dr = static_cast<float>(d & 255), dg = static_cast<float>((d >> 8) & 255), db = static_cast<float>((d >> 16) & 255);
+      float oa = sa + da * (1 - sa);
+      auto mix = [&](float sc, float dc) { return (sc * sa + dc * da * (1 - sa)) / oa; };
+      auto r = static_cast<uint32_t>(std::lround(mix(sr, dr))), g = static_cast<uint32_t>(std::lround(mix(sg, dg))),
+           b = static_cast<uint32_t>(std::lround(mix(sb, db))), a = static_cast<uint32_t>(std::lround(oa * 255));
+      d = (a << 24) | (b << 16) | (g << 8) | r;
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain& chain, Color color, int maxWidth) {
+  TextRasterStyle style;
+  style.maxWidth = maxWidth;
+  return RasterizeText(utf8, chain, color, style);
+}
+
+std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain& chain, Color color,
+                                       const TextRasterStyle& style) {
+  auto texture = std::make_shared<Texture>();
+  if (utf8.empty() || chain.empty() || !EnsureTtf()) return texture;
+
+  std::u32string all = DecodeUtf8(utf8);
+  std::vector<std::u32string> paragraphs(1);
+  for (char32_t c : all) {
+    if (c == U'\n') paragraphs.emplace_back();
+    else if (c != U'\r') paragraphs.back() += c;
+  }
+
+  const SDL_Color fg{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+  std::u32string missing;
+  std::vector<Line> lines;
+  for (const auto& paragraph : paragraphs) {
+    for (const auto& text : Wrap(paragraph, chain, style)) {
+      Line line;
+      line.runs = MakeRuns(text, chain, missing);
+      ReorderRuns(line.runs);
+      for (const Run& run : line.runs) {
+        TTF_Font* h = Prepare(run, style);
+        SDL_Surface* s = h ? TTF_RenderUTF8_Blended(h, EncodeUtf8(run.text).c_str(), fg) : nullptr;
+        int w = 0, hgt = 0;
+        if (s) w = s->w;
+        else if (h) TTF_SizeUTF8(h, EncodeUtf8(run.text).c_str(), &w, &hgt);  // blank runs render nothing
+        line.surfaces.push_back(s);
+        line.widths.push_back(w);
+        line.width += w;
+        if (h) {
+          line.ascent = std::max(line.ascent, TTF_FontAscent(h));
+          line.descent = std::max(line.descent, -TTF_FontDescent(h));
+        }
+      }
+      if (line.runs.empty()) {  // an empty line still takes the height of the first font
+        if (TTF_Font* h = chain.fonts().front()->Handle(style.pointSize)) {
+          line.ascent = TTF_FontAscent(h);
+          line.descent = -TTF_FontDescent(h);
+        }
+      }
+      lines.push_back(std::move(line));
+    }
+  }
+  if (!missing.empty())
+    Log::Warning("font: no font of the chain has {} (skipped in \"{}\")", EncodeUtf8(missing), utf8);
+
+  int width = 0, height = 0;
+  for (const Line& l : lines) {
+    width = std::max(width, l.width);
+    height += l.ascent + l.descent;
+  }
+  if (width > 0 && height > 0) {
+    texture->width = width;
+    texture->height = height;
+    texture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+  }
+  int top = 0;
+  for (Line& l : lines) {
+    int x = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? (width - l.width) / 2 : width - l.width;
+    for (size_t i = 0; i < l.runs.size(); ++i) {
+      if (SDL_Surface* s = l.surfaces[i]) {
+        TTF_Font* h = l.runs[i].font->Handle(style.pointSize);
+        if (texture->width > 0) Blit(s, *texture, x, top + l.ascent - TTF_FontAscent(h));
+        SDL_FreeSurface(s);
+      }
+      x += l.widths[i];
+    }
+    top += l.ascent + l.descent;
+  }
+  ++texture->version;
+  return texture;
+}
+
+// ------------------------------------------------------------------ system fonts
+
+std::vector<std::string> SystemFontPaths() {
+  std::vector<std::string> out;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  std::unordered_set<std::string> seen;
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file) {
+        std::string path(reinterpret_cast<const char*>(file));
+        if (seen.insert(path).second) out.push_back(path);
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+std::string FindSystemFont(const std::string& family, int* faceIndex) {
+  std::string result;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (!pattern) return result;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult r = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &r);
+  if (match) {
+    // The best match can be a stand-in family; only the family asked for counts.
+    bool sameFamily = false;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+      if (name && strcasecmp(reinterpret_cast<const char*>(name), family.c_str()) == 0) sameFamily = true;
+    FcChar8* file = nullptr;
+    if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+      result = reinterpret_cast<const char*>(file);
+      int index = 0;
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      if (faceIndex) *faceIndex = index;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return result;
+}
+
+const FontChain& DefaultFontChain() {
+  static const FontChain chain = [] {
+    FontChain c;
+    for (const char* family : {"Noto Sans", "Noto Sans CJK JP", "Noto Sans Arabic", "Noto Sans Hebrew",
+                               "Noto Sans Devanagari", "DejaVu Sans"}) {
+      int index = 0;
+      std::string path = FindSystemFont(family, &index);
+      if (path.empty()) {
+        Log::Warning("font: system font \"{}\" not found; its scripts may show gaps", family);
+        continue;
+      }
+      c.Add(Font::Load(path, 32, index));
+    }
+    return c;
+  }();
+  return chain;
+}
+
+}  // namespace engine

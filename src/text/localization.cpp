@@ -1,0 +1,48 @@
+#include "text/localization.h"
+
+#include "engine/log.h"
+
+namespace zumbly {
+
+void Localization::Awake() {
+  if (instance && instance != this) {
+    // One live copy: a scene that brings its own (the splash scene loaded again) gives way.
+    engine::GameObject::Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  engine::GameObject::DontDestroyOnLoad(gameObject());
+}
+
+void Localization::OnEnable() {
+  if (instance != this || !currentLanguage) return;
+  subscribed_ = currentLanguage;
+  subscribed_->OnValueChanged().AddListener(engine::Callback<Language>::Of<&Localization::HandleLanguageChanged>(this));
+}
+
+void Localization::OnDisable() {
+  if (!subscribed_) return;
+  subscribed_->OnValueChanged().RemoveListener(engine::Callback<Language>::Of<&Localization::HandleLanguageChanged>(this));
+  subscribed_ = nullptr;
+}
+
+void Localization::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void Localization::SetLanguage(Language language) {
+  if (!currentLanguage) {
+    engine::Log::Warning("Localization: no language variable is set; {} is not applied", LanguageName(language));
+    return;
+  }
+  currentLanguage->SetValue(language);
+}
+
+Language Localization::Current() {
+  if (instance && instance->currentLanguage) return instance->currentLanguage->Value();
+  return Language::English;
+}
+
+void Localization::HandleLanguageChanged(Language language) { onLanguageChanged.Invoke(language); }
+
+}  // namespace zumbly
