@@ -1,0 +1,240 @@
+// The SDL window: opening it, its events, the run loop, reading the frame back.
+#include "engine/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/sdl_draw.h"
+#include "engine/time.h"
+
+namespace engine {
+
+SdlBackend::SdlBackend(Engine& engine, const SdlOptions& options) : engine_(engine), options_(options) {}
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(Engine& engine, const SdlOptions& options, std::string* why) {
+  std::unique_ptr<SdlBackend> b(new SdlBackend(engine, options));
+  std::string reason;
+  if (!b->Open(&reason)) {
+    Log::Warning("no display for the game window ({}); running without one", reason);
+    if (why) *why = reason;
+    return nullptr;
+  }
+  engine.SetBackend(b.get());
+  return b;
+}
+
+bool SdlBackend::Open(std::string* why) {
+  if (options_.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // Without a display server SDL would try every driver and fail late; say so plainly instead.
+  const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
+  bool wantsOffscreen = driver && std::strcmp(driver, "offscreen") == 0;
+  if (!wantsOffscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    *why = "no DISPLAY or WAYLAND_DISPLAY and the offscreen driver was not asked for";
+    return false;
+  }
+  // A touch screen game: the mouse is the finger, and touches already arrive as the mouse.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.linearFiltering ? "linear" : "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
+    *why = std::string("SDL video: ") + SDL_GetError();
+    return false;
+  }
+  videoInitialised_ = true;
+  Uint32 flags = SDL_WINDOW_SHOWN | (options_.resizable ? SDL_WINDOW_RESIZABLE : 0);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                             options_.height, flags);
+  if (!window_) {
+    *why = std::string("SDL window: ") + SDL_GetError();
+    return false;
+  }
+  // The software renderer draws the same pixels on every machine, so picture tests hold anywhere.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    *why = std::string("SDL software renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  cache_ = std::make_unique<SdlDrawCache>(renderer_, options_.linearFiltering);
+  // Making the window and its renderer shows, hides and shows it again: that is its birth, not
+  // the player leaving, so it must not reach the game as a pause.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_WINDOWEVENT);
+  UpdateSize();
+  return true;
+}
+
+SdlBackend::~SdlBackend() {
+  if (engine_.backend() == this) engine_.SetBackend(nullptr);
+  cache_.reset();  // textures before their renderer
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// ------------------------------------------------------------------ size
+
+void SdlBackend::UpdateSize() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+  bool changed = (w != width_ || h != height_);
+  width_ = w;
+  height_ = h;
+  Screen::SetSize(w, h);
+  if (changed && framesDrawn_ > 0) screenSizeChanged_.Invoke(w, h);
+}
+
+void SdlBackend::SetWindowSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+// ------------------------------------------------------------------ events
+
+void SdlBackend::PollInput() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        Quit();
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(e);
+        break;
+      case SDL_MOUSEMOTION:
+        pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pointer_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+          pointerDown_ = (e.type == SDL_MOUSEBUTTONDOWN);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // Window coordinates (y down) to screen pixels (y up, bottom row 0), as ReadPixel reads them.
+  float sx = windowWidth_ > 0 ? static_cast<float>(width_) / static_cast<float>(windowWidth_) : 1.0f;
+  float sy = windowHeight_ > 0 ? static_cast<float>(height_) / static_cast<float>(windowHeight_) : 1.0f;
+  Input::SetPointer({pointer_.x * sx, static_cast<float>(height_ - 1) - pointer_.y * sy}, pointerDown_);
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      UpdateSize();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      minimized_ = true;
+      SetPause(true);
+      SetFocus(false);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      minimized_ = false;
+      SetPause(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // A finger cannot stay down on a window the player left: end the touch where it was.
+      pointerDown_ = false;
+      SetFocus(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (minimized_) {  // some window managers restore through focus alone
+        minimized_ = false;
+        SetPause(false);
+      }
+      SetFocus(true);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      Quit();
+      break;
+    default:
+      break;
+  }
+}
+
+// Losing focus alone (another window clicked) is not going to the background: the game treats a
+// pause as leaving the app (it saves, and on return shows the pause screen and maybe an ad), so
+// only minimising or hiding pauses.
+void SdlBackend::SetPause(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  engine_.SendApplicationPause(paused);
+}
+
+void SdlBackend::SetFocus(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  engine_.SendApplicationFocus(focused);
+}
+
+void SdlBackend::Quit() {
+  if (quitSent_) return;
+  quitSent_ = true;
+  engine_.SendApplicationQuit();
+  engine_.RequestQuit();
+}
+
+// ------------------------------------------------------------------ read-back
+
+const std::vector<uint8_t>& SdlBackend::ReadPixels() {
+  if (readBackFrame_ == framesDrawn_ && readBack_.size() == static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4)
+    return readBack_;
+  readBack_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, readBack_.data(), width_ * 4) != 0)
+    Log::Warning("could not read the frame back: {}", SDL_GetError());
+  readBackFrame_ = framesDrawn_;
+  return readBack_;
+}
+
+Pixel SdlBackend::ReadPixel(int x, int y) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  const std::vector<uint8_t>& px = ReadPixels();
+  size_t i = (static_cast<size_t>(height_ - 1 - y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+  return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
+  const std::vector<uint8_t>& px = ReadPixels();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(px.data()), width_, height_, 32, width_ * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    Log::Warning("screenshot '{}' not taken: {}", pngPath, SDL_GetError());
+    return false;
+  }
+  bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
+  if (!ok) Log::Warning("screenshot '{}' not written: {}", pngPath, IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+// ------------------------------------------------------------------ run loop
+
+void RunWindowed(Engine& engine, SdlBackend& backend) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  while (!engine.quitRequested()) {
+    if (backend.minimized()) {
+      // Nothing is drawn while minimised; wait for the window to come back.
+      SDL_WaitEventTimeout(nullptr, 100);
+    }
+    Uint64 now = SDL_GetPerformanceCounter();
+    engine.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
+    last = now;
+    int fps = Time::targetFrameRate();
+    if (fps > 0) {
+      double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+      double left = 1.0 / fps - spent;
+      if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+    }
+  }
+}
+
+}  // namespace engine

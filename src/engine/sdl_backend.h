@@ -1,0 +1,111 @@
+// The desktop backend: an SDL window (or SDL's offscreen driver, for picture tests and machines
+// without a display) drawn by SDL's software renderer, so a frame comes out the same on every
+// machine. It feeds the mouse to the engine as the first touch, turns window events into the
+// application's pause / focus / quit notices, and draws the world sprites and the interface.
+//
+//   std::string why;
+//   auto sdl = engine::SdlBackend::Create(engine, {}, &why);
+//   if (!sdl) { /* one line in `why`; run headless instead */ }
+//   engine::RunWindowed(engine, *sdl);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/callback.h"
+#include "engine/engine.h"
+#include "engine/math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace engine {
+
+struct SdlOptions {
+  std::string title = "Zumbly";
+  int width = 540;  // a phone held upright
+  int height = 960;
+  bool resizable = true;
+  // Use SDL's offscreen video driver: real frames, no display. Setting SDL_VIDEODRIVER=offscreen
+  // in the environment does the same.
+  bool offscreen = false;
+  bool linearFiltering = true;  // smooth scaling of sprites; off gives nearest-pixel sampling
+};
+
+// One pixel as read back from the frame: 8-bit channels.
+struct Pixel {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  constexpr bool operator==(const Pixel&) const = default;
+};
+
+class SdlDrawCache;  // textures uploaded to the renderer, text rasters (sdl_draw.cpp)
+
+class SdlBackend : public FrameBackend {
+ public:
+  // Opens the window and attaches itself to `engine` (SetBackend) and sets the screen size.
+  // Returns nullptr when SDL cannot open a display; `why` then holds one line saying so.
+  static std::unique_ptr<SdlBackend> Create(Engine& engine, const SdlOptions& options = {}, std::string* why = nullptr);
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  void PollInput() override;
+  void Render() override;
+
+  // Raised after the window's drawable size changed (Screen already holds the new size).
+  Event<int, int>& screenSizeChanged() { return screenSizeChanged_; }
+  // Asks the window for a new size; the change arrives with the next poll.
+  void SetWindowSize(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool minimized() const { return minimized_; }
+  int64_t framesDrawn() const { return framesDrawn_; }
+
+  // The last drawn frame. Writes a PNG; false (and a warning) when the file cannot be written.
+  bool SaveScreenshot(const std::string& pngPath);
+  // Screen coordinates as everywhere in the engine: pixels, origin at the bottom left.
+  // Out-of-frame positions read as a zero pixel.
+  Pixel ReadPixel(int x, int y);
+  // The whole frame, RGBA bytes, rows top first (as an image file stores them), width() x height().
+  const std::vector<uint8_t>& ReadPixels();
+
+ private:
+  SdlBackend(Engine& engine, const SdlOptions& options);
+  bool Open(std::string* why);
+  void HandleWindowEvent(const SDL_Event& e);
+  void UpdateSize();
+  void SetPause(bool paused);
+  void SetFocus(bool focused);
+  void Quit();
+  void DrawWorld();
+  void DrawInterface();
+
+  Engine& engine_;
+  SdlOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlDrawCache> cache_;
+  Event<int, int> screenSizeChanged_;
+  int width_ = 0, height_ = 0;
+  int windowWidth_ = 0, windowHeight_ = 0;  // mouse coordinates are window coordinates
+  Vector2 pointer_{};
+  bool pointerDown_ = false;
+  bool minimized_ = false;
+  bool paused_ = false;
+  bool focused_ = true;
+  bool quitSent_ = false;
+  bool videoInitialised_ = false;
+  int64_t framesDrawn_ = 0;
+  std::vector<uint8_t> readBack_;
+  int64_t readBackFrame_ = -1;
+};
+
+// Frames the engine at real time (performance counter), at most Time::targetFrameRate frames a
+// second, until it is asked to quit. While minimised it waits for window events instead.
+void RunWindowed(Engine& engine, SdlBackend& backend);
+
+}  // namespace engine
