@@ -1,0 +1,170 @@
+#include "data/setting_manager.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+namespace zumbly {
+
+using engine::PlayerPrefs;
+
+SettingManager* SettingManager::instance_ = nullptr;
+
+namespace {
+
+constexpr int kLanguageNotChosen = -1;
+
+std::string SkinKey(size_t index) { return fmt::format("Skin{0}", index); }
+
+// The stored reward time is a decimal text; blanks around it and a leading plus are tolerated.
+std::optional<int64_t> ParseTicks(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// One subscription, added or removed; a fresh callback on removal finds the one added.
+template <auto Method, typename T>
+void Link(SettingManager* self, Variable<T>* variable, bool add) {
+  auto call = engine::Callback<T>::template Of<Method>(self);
+  if (add) variable->OnValueChanged().AddListener(call);
+  else variable->OnValueChanged().RemoveListener(call);
+}
+
+}  // namespace
+
+SettingManager::SettingManager(const SettingVariables& v)
+    : bgm_(v.bgm),
+      sound_(v.sound),
+      vibration_(v.vibration),
+      language_(v.language),
+      firstTimeConnection_(v.firstTimeConnection),
+      fruitSkin_(v.fruitSkin),
+      coin_(v.coin),
+      coinPrev_(v.coinPrev),
+      coinRewardCount_(v.coinRewardCount),
+      coinRewardTime_(v.coinRewardTime),
+      hasSkins_(v.hasSkins) {}
+
+void SettingManager::Awake() {
+  if (instance_ && instance_ != this) {
+    engine::GameObject::Destroy(gameObject());
+    return;
+  }
+  instance_ = this;
+  engine::GameObject::DontDestroyOnLoad(gameObject());
+}
+
+void SettingManager::OnDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void SettingManager::OnEnable() {
+  // A second copy is on its way out (destruction waits for the end of the frame); it must not
+  // save meanwhile.
+  if (instance_ != this) return;
+  Link<&SettingManager::OnBGMChanged>(this, bgm_, true);
+  Link<&SettingManager::OnSoundChanged>(this, sound_, true);
+  Link<&SettingManager::OnVibrationChanged>(this, vibration_, true);
+  Link<&SettingManager::OnLanguageChanged>(this, language_, true);
+  Link<&SettingManager::OnFirstTimeConnectionChanged>(this, firstTimeConnection_, true);
+  Link<&SettingManager::OnCoinChanged>(this, coin_, true);
+  Link<&SettingManager::OnCoinChanged>(this, coinPrev_, true);
+  Link<&SettingManager::OnCoinChanged>(this, fruitSkin_, true);
+  for (VariableBool* skin : hasSkins_) Link<&SettingManager::OnBGMChanged>(this, skin, true);
+}
+
+void SettingManager::OnDisable() {
+  if (instance_ != this) return;
+  Link<&SettingManager::OnBGMChanged>(this, bgm_, false);
+  Link<&SettingManager::OnSoundChanged>(this, sound_, false);
+  Link<&SettingManager::OnVibrationChanged>(this, vibration_, false);
+  Link<&SettingManager::OnLanguageChanged>(this, language_, false);
+  Link<&SettingManager::OnFirstTimeConnectionChanged>(this, firstTimeConnection_, false);
+  Link<&SettingManager::OnCoinChanged>(this, coin_, false);
+  Link<&SettingManager::OnCoinChanged>(this, coinPrev_, false);
+  Link<&SettingManager::OnCoinChanged>(this, fruitSkin_, false);
+  for (VariableBool* skin : hasSkins_) Link<&SettingManager::OnBGMChanged>(this, skin, false);
+}
+
+void SettingManager::Load() {
+  isLoading_ = true;
+
+  bgm_->SetValue(PlayerPrefs::GetInt("BGM", 1) != 0);
+  sound_->SetValue(PlayerPrefs::GetInt("Sound", 1) != 0);
+  vibration_->SetValue(PlayerPrefs::GetInt("Vibration", 1) != 0);
+  fruitSkin_->SetValue(PlayerPrefs::GetInt("FruitSkin", 0));
+  coin_->SetValue(PlayerPrefs::GetInt("Coin", 0));
+  coinPrev_->SetValue(PlayerPrefs::GetInt("CoinPrev", 0));
+  coinRewardCount_->SetValue(PlayerPrefs::GetInt("CoinRewardCount", 3));
+
+  std::string rewardTime = PlayerPrefs::GetString("CoinRewardTime", "0");
+  if (std::optional<int64_t> ticks = ParseTicks(rewardTime)) coinRewardTime_->SetValue(*ticks);
+  else engine::Log::Warning("settings: stored reward time \"{}\" is not a number; kept {}", rewardTime,
+                            coinRewardTime_->Value());
+
+  // The first skin set is always owned; a stored zero never takes a bought set away.
+  if (!hasSkins_.empty()) hasSkins_[0]->SetValue(true);
+  for (size_t i = 1; i < hasSkins_.size(); ++i)
+    if (PlayerPrefs::GetInt(SkinKey(i), 0) != 0) hasSkins_[i]->SetValue(true);
+
+  int stored = PlayerPrefs::GetInt("Language", kLanguageNotChosen);
+  if (stored != kLanguageNotChosen && (stored < 0 || stored >= kLanguageCount)) {
+    // Not a language we have a column for: treat it as never chosen rather than index past the table.
+    engine::Log::Warning("settings: stored language {} is unknown; using the device language", stored);
+    stored = kLanguageNotChosen;
+  }
+  language_->SetValue(stored == kLanguageNotChosen ? GetCultureLanguage(DeviceCulture())
+                                                   : static_cast<Language>(stored));
+
+  firstTimeConnection_->SetValue(PlayerPrefs::GetInt("FirstTime", 0));
+  if (firstTimeConnection_->Value() == 0) firstTimeConnection_->SetValue(1);
+
+  onFirstLoadCompleted_.Invoke();
+
+  isLoading_ = false;
+  Save();
+}
+
+void SettingManager::Save() {
+  if (isLoading_) return;
+  PlayerPrefs::SetInt("BGM", bgm_->Value() ? 1 : 0);
+  PlayerPrefs::SetInt("Sound", sound_->Value() ? 1 : 0);
+  PlayerPrefs::SetInt("Vibration", vibration_->Value() ? 1 : 0);
+  PlayerPrefs::SetInt("Language", static_cast<int32_t>(language_->Value()));
+  PlayerPrefs::SetInt("FirstTime", firstTimeConnection_->Value());
+  PlayerPrefs::SetInt("FruitSkin", fruitSkin_->Value());
+  PlayerPrefs::SetInt("Coin", coin_->Value());
+  PlayerPrefs::SetInt("CoinPrev", coinPrev_->Value());
+  PlayerPrefs::SetInt("CoinRewardCount", coinRewardCount_->Value());
+  PlayerPrefs::SetString("CoinRewardTime", std::to_string(coinRewardTime_->Value()));
+  for (size_t i = 1; i < hasSkins_.size(); ++i) PlayerPrefs::SetInt(SkinKey(i), hasSkins_[i]->Value() ? 1 : 0);
+  PlayerPrefs::SetInt("Skin0", 1);
+  PlayerPrefs::Save();
+}
+
+void SettingManager::Clear() {
+  PlayerPrefs::SetInt("BGM", 1);
+  PlayerPrefs::SetInt("Sound", 1);
+  PlayerPrefs::SetInt("Vibration", 1);
+  PlayerPrefs::SetInt("Language", 0);
+  PlayerPrefs::SetInt("FirstTime", 0);
+  PlayerPrefs::SetInt("FruitSkin", 0);
+  PlayerPrefs::SetInt("Coin", 0);
+  PlayerPrefs::SetInt("CoinPrev", coinPrev_->Value());
+  for (size_t i = 1; i < hasSkins_.size(); ++i) PlayerPrefs::SetInt(SkinKey(i), 0);
+  PlayerPrefs::Save();
+}
+
+}  // namespace zumbly
