@@ -42,9 +42,8 @@ Language GetCultureLanguage(std::string_view culture) {
   if (two == "hi") return Language::Hindi;
   if (two == "zh") {
     std::string full = Lower(name);
-    if (full == "zh-hant" || full == "zh-hk" || full == "zh-mo" || full == "zh-tw" ||
-        full.rfind("zh-hant-", 0) == 0)
-      return Language::ChineseTraditional;
+    // Only these four full names mean Traditional; "zh-Hant-TW" and the like fall to Simplified.
+    if (full == "zh-hant" || full == "zh-hk" || full == "zh-mo" || full == "zh-tw") return Language::ChineseTraditional;
     return Language::ChineseSimplified;
   }
   return Language::English;
