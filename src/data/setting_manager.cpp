@@ -73,29 +73,23 @@ void SettingManager::OnDestroy() {
 void SettingManager::OnEnable() {
   // A second copy is on its way out (destruction waits for the end of the frame); it must not
   // save meanwhile.
-  if (instance_ != this) return;
-  Link<&SettingManager::OnBGMChanged>(this, bgm_, true);
-  Link<&SettingManager::OnSoundChanged>(this, sound_, true);
-  Link<&SettingManager::OnVibrationChanged>(this, vibration_, true);
-  Link<&SettingManager::OnLanguageChanged>(this, language_, true);
-  Link<&SettingManager::OnFirstTimeConnectionChanged>(this, firstTimeConnection_, true);
-  Link<&SettingManager::OnCoinChanged>(this, coin_, true);
-  Link<&SettingManager::OnCoinChanged>(this, coinPrev_, true);
-  Link<&SettingManager::OnCoinChanged>(this, fruitSkin_, true);
-  for (VariableBool* skin : hasSkins_) Link<&SettingManager::OnBGMChanged>(this, skin, true);
+  if (instance_ == this) Subscribe(true);
 }
 
 void SettingManager::OnDisable() {
-  if (instance_ != this) return;
-  Link<&SettingManager::OnBGMChanged>(this, bgm_, false);
-  Link<&SettingManager::OnSoundChanged>(this, sound_, false);
-  Link<&SettingManager::OnVibrationChanged>(this, vibration_, false);
-  Link<&SettingManager::OnLanguageChanged>(this, language_, false);
-  Link<&SettingManager::OnFirstTimeConnectionChanged>(this, firstTimeConnection_, false);
-  Link<&SettingManager::OnCoinChanged>(this, coin_, false);
-  Link<&SettingManager::OnCoinChanged>(this, coinPrev_, false);
-  Link<&SettingManager::OnCoinChanged>(this, fruitSkin_, false);
-  for (VariableBool* skin : hasSkins_) Link<&SettingManager::OnBGMChanged>(this, skin, false);
+  if (instance_ == this) Subscribe(false);
+}
+
+void SettingManager::Subscribe(bool add) {
+  Link<&SettingManager::OnBGMChanged>(this, bgm_, add);
+  Link<&SettingManager::OnSoundChanged>(this, sound_, add);
+  Link<&SettingManager::OnVibrationChanged>(this, vibration_, add);
+  Link<&SettingManager::OnLanguageChanged>(this, language_, add);
+  Link<&SettingManager::OnFirstTimeConnectionChanged>(this, firstTimeConnection_, add);
+  Link<&SettingManager::OnCoinChanged>(this, coin_, add);
+  Link<&SettingManager::OnCoinChanged>(this, coinPrev_, add);
+  Link<&SettingManager::OnCoinChanged>(this, fruitSkin_, add);
+  for (VariableBool* skin : hasSkins_) Link<&SettingManager::OnBGMChanged>(this, skin, add);
 }
 
 void SettingManager::Load() {

@@ -60,6 +60,8 @@ class SettingManager : public engine::Component {
   void OnDestroy() override;
 
  private:
+  void Subscribe(bool add);  // the same subscriptions, added when enabled, removed when disabled
+
   static SettingManager* instance_;
   VariableBool* bgm_;
   VariableBool* sound_;
