@@ -1,5 +1,6 @@
 #include "game/game_manager.h"
 
+#include "engine/haptics.h"
 #include "engine/log.h"
 #include "engine/time.h"
 #include "engine/ui.h"
@@ -81,6 +82,7 @@ void GameManager::CreateCoinText(engine::Vector3 screenPosition, int amount, boo
 void GameManager::Vibrate(int milliseconds) {
   if (vibration && !vibration->Value()) return;
   vibrations_.push_back(milliseconds);
+  engine::Haptics::Vibrate(milliseconds);
 }
 
 }  // namespace zumbly

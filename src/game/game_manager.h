@@ -1,6 +1,8 @@
-// The board's controller: holds the catalogue and the score, the held and falling pieces, the
-// celebrations and the coin operations. Dropping, the game's life and its saved board are in
-// their own .cpp files beside this one.
+// The board's controller. This header gathers what the rest of the game reaches through
+// GameManager::Instance(); the behaviour is split by concern:
+//   game_manager.cpp            start-up, celebrations, coins, the device
+//   game_manager_drop.cpp       the held piece, aiming, dropping, the next kind
+//   game_manager_lifecycle.cpp  pauses, a lost game, game over, reset, the saved board
 #pragma once
 
 #include <string>
@@ -8,13 +10,19 @@
 
 #include "data/game_event.h"
 #include "data/variable.h"
+#include "engine/callback.h"
 #include "engine/object.h"
+#include "engine/render.h"
 #include "game/fruit_settings.h"
 
 namespace zumbly {
 
 class Fruit;
 class Tween;
+class Deadline;
+class DottedLine;
+class CloudData;
+class Timeline;
 
 class GameManager : public engine::Component {
  public:
@@ -26,6 +34,23 @@ class GameManager : public engine::Component {
   VariableInt* coin = nullptr;
   VariableInt* coinPrev = nullptr;
   VariableBool* vibration = nullptr;
+  CloudData* cloudData = nullptr;
+  FruitKind InitalFruit = FruitKind::One;
+  engine::GameObject* dropline = nullptr;    // its y is the drop height
+  engine::GameObject* bottomLine = nullptr;  // the floor of the box
+  engine::GameObject* m_DropPoint = nullptr;
+  engine::GameObject* dropLeft = nullptr;
+  engine::GameObject* dropRight = nullptr;
+  DottedLine* line = nullptr;
+  engine::Camera* mainCamera = nullptr;
+  float reloadCooldown = 0.5f;
+  float lineVisibleDelay = 0.05f;
+  float dropDelay = 0.25f;
+  engine::GameObject* deadline = nullptr;
+  Deadline* deadlineComponent = nullptr;
+  Timeline* gameoverTimeline = nullptr;
+  engine::GameObject* screenshotLD = nullptr;
+  engine::GameObject* screenshotRU = nullptr;
   Tween* doge01 = nullptr;
   Tween* doge02 = nullptr;
   Tween* doge03 = nullptr;
@@ -36,11 +61,71 @@ class GameManager : public engine::Component {
   engine::GameObject* fireworks = nullptr;
 
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
 
   VariableInt& Score() { return *score; }
+
+  // ---- dropping
+  FruitKind CurrentFruitKind() const { return currentFruitKind_; }
+  FruitKind NextFruitKind() const { return nextFruitKind_; }
+  float DropY() const;
+  float ReloadCooldown() const { return reloadCooldown; }
+  bool ReloadFlag() const { return reloadFlag_; }
+  void SetReloadFlag(bool f) { reloadFlag_ = f; }
+  Fruit* CurrentFruit() const { return curFruit_; }
+  void SetCurrentFruit(Fruit* f) { curFruit_ = f; }
   Fruit* FallingFruit() const { return fallingFruit_; }
   void SetFallingFruit(Fruit* f) { fallingFruit_ = f; }
+  engine::Vector3 LastDropPosition() const { return lastPosition_; }
+  float DropDelay() const { return dropDelay; }
+  int UITouchCount() const { return uiTouchCount_; }
+  void SetUITouchCount(int n) { uiTouchCount_ = n; }
+  bool DuringLastChance() const { return duringLastChance_; }
+  void SetDuringLastChance(bool d) { duringLastChance_ = d; }
+  engine::Event<int>& OnChangeNextFruit() { return onChangeNextFruit_; }
+
+  void Drop();
+  void SetNextFruit();
+  void SetNextFruit(FruitKind kind);
+  void ChangeCurrentFruit(FruitKind kind);
+  Fruit* CreateFruit(FruitKind kind, engine::Vector3 localPos, engine::Vector3 localEulerAngles);
+  bool IsPointerOverUIObject() const { return false; }
+  bool IsPointerOverUIObjectWithin2Frame();
+  engine::Rect GetBoxArea() const;
+  int dropCount() const { return dropCount_; }
+
+  // ---- a game's life and the saved board
+  bool IsApplicationBackground() const { return isApplicationBackground_; }
+  bool IsLastChanceUsed() const { return isLastChanceUsed_; }
+  void SetLastChanceUsed(bool u) { isLastChanceUsed_ = u; }
+  int pauseCount() const { return pauseCount_; }
+  engine::Event<>& OnGameDataLoaded() { return onGameDataLoaded_; }
+  // Raised at the end of EndGame: the board is empty and the record is written.
+  engine::Event<>& OnGameEnded() { return onGameEnded_; }
+
+  void Pause();
+  void Resume();
+  void ForceResume();
+  void LoseGame();
+  void GameOver();
+  void EndGame();
+  void TakeScreenshot();
+  void OpenGameoverPopup();
+  void ResetGame(bool changeSkin);
+  void Save();
+  void SaveEmpty();
+  void Load();
+  void SaveAndQuit();
+  void Quit();
+  void Share(const std::string& subject, const std::string& url);
+  static constexpr const char* kGameDataKey = "GameData";
+  // The board record as it would be saved now (JSON text).
+  std::string GameDataJson() const;
 
   // ---- celebrations of the big merges
   void AnimateDoge01();
@@ -51,7 +136,6 @@ class GameManager : public engine::Component {
   void AnimateFanfare02();
   void AnimateFanfare03();
   void AnimateFireworks();
-  // Names of the celebrations played, in order, for the tests and the debug tools.
   const std::vector<std::string>& celebrations() const { return celebrations_; }
 
   // ---- coins
@@ -71,8 +155,39 @@ class GameManager : public engine::Component {
   static GameManager* instance_;
   void Celebrate(const char* name, Tween* tween);
   void Activate(const char* name, engine::GameObject* obj);
+  void ReloadStep();
+  void InputStep();
+  void Move(engine::Vector2 screenPos);
+  void PickLastChancePiece(engine::Vector2 screenPos);
+  void PrepareHeld(Fruit* f, engine::Vector2 xy);
+  float DeadlineY() const;
+  void OnCloudLoaded() { isFirstLoad_ = false; }
 
+  // dropping
+  FruitKind currentFruitKind_ = FruitKind::One;
+  FruitKind nextFruitKind_ = FruitKind::One;
+  float reloadTick_ = 0;
+  bool reloadFlag_ = false;
+  Fruit* curFruit_ = nullptr;
   Fruit* fallingFruit_ = nullptr;
+  engine::Vector3 lastPosition_{};
+  engine::Vector3 lastDropPosition_{};
+  float lineVisibleTick_ = 0;
+  bool lineVisible_ = false;
+  float dropTick_ = 0;
+  int uiTouchCount_ = 0;
+  bool duringLastChance_ = false;
+  engine::Event<int> onChangeNextFruit_;
+  int dropCount_ = 0;
+
+  // a game's life
+  bool isFirstLoad_ = true;
+  bool isApplicationBackground_ = false;
+  int pauseCount_ = 0;
+  bool isLastChanceUsed_ = false;
+  engine::Event<> onGameDataLoaded_;
+  engine::Event<> onGameEnded_;
+
   std::vector<std::string> celebrations_;
   std::vector<int> coinTexts_;
   std::vector<int> vibrations_;

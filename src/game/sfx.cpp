@@ -1,5 +1,7 @@
 #include "game/sfx.h"
 
+#include "audio/audio_manager.h"
+
 namespace zumbly {
 
 namespace {
@@ -13,6 +15,11 @@ void PlaySfx(std::string_view name) {
   auto& r = Requests();
   if (r.size() > 4096) r.erase(r.begin(), r.begin() + 2048);
   r.emplace_back(name);
+  if (AudioManager* a = AudioManager::Instance()) a->PlaySFX(std::string(name));
+}
+
+void PlayMusicForSkin(bool isZumbly) {
+  if (AudioManager* a = AudioManager::Instance()) a->PlayBGM(isZumbly);
 }
 
 const std::vector<std::string>& RequestedSfx() { return Requests(); }

@@ -9,6 +9,8 @@
 namespace zumbly {
 
 void PlaySfx(std::string_view name);
+// Background music for the skin in use: the product's own tracks for skin set 0, else the default.
+void PlayMusicForSkin(bool isZumbly);
 const std::vector<std::string>& RequestedSfx();
 void ClearRequestedSfx();
 

@@ -1,0 +1,81 @@
+#include "game/deadline.h"
+
+#include "engine/log.h"
+#include "engine/time.h"
+#include "game/game_manager.h"
+
+namespace zumbly {
+
+void Deadline::Awake() {
+  if (!boxCollider) boxCollider = GetComponent<engine::BoxCollider2D>();
+  if (boxCollider) boxCollider->SetTrigger(true);
+  else engine::Log::Error("deadline {} has no trigger area; no piece will be timed", gameObject()->name());
+  if (!deadlinePosition) engine::Log::Error("deadline {} has no deadline marker; the line sits at 0", gameObject()->name());
+}
+
+float Deadline::DeadlineY() const { return deadlinePosition ? deadlinePosition->transform()->localPosition().y : 0.0f; }
+
+void Deadline::Track(engine::Collider2D* other) {
+  if (!other) return;
+  const int id = other->gameObject()->GetInstanceID();
+  if (Fruit* fruit = Fruit::Find(id)) durations_.try_emplace(id, fruit);
+}
+
+void Deadline::OnTriggerExit2D(engine::Collider2D* other) {
+  if (!other) return;
+  const int id = other->gameObject()->GetInstanceID();
+  Fruit* fruit = Fruit::Find(id);
+  if (!fruit) return;
+  fruit->SetDeadlineFlag(false);
+  durations_.erase(id);
+}
+
+void Deadline::FixedUpdate() {
+  const float dt = engine::Time::fixedDeltaTime();
+  const float d = DeadlineY();
+  bool lost = false;
+  for (auto it = durations_.begin(); it != durations_.end();) {
+    Timer& timer = it->second;
+    // A piece that goes back to the pool (merged, or the board cleared) is no longer registered
+    // when its leaving reaches us, so nobody would take its timer away: it would wait here and
+    // tick on from where it stopped, above the line where the piece vanished, and lose a game
+    // over a piece that is gone, or that the pool has handed out again somewhere else.
+    if (Fruit::Find(it->first) != timer.Fruit || !timer.Fruit->gameObject()->activeInHierarchy()) {
+      it = durations_.erase(it);
+      continue;
+    }
+    Fruit* fruit = timer.Fruit;
+    const engine::Transform* t = fruit->transform();
+    if (t->localPosition().y < t->localScale().y + d) {  // not wholly above the line
+      timer.Tick = 0;
+      fruit->SetDeadlineFlag(false);
+      ++it;
+      continue;
+    }
+    timer.Tick += dt;
+    if (timer.Tick > Fruit::DELAY_OVERLINE) {
+      fruit->SetDeadlineFlag(true);
+      fruit->SetState(FruitState::Deadline);
+    }
+    // Two pieces that went over together pass three seconds in the same step: one lost game.
+    if (timer.Tick > DELAY_LOSE && !lost) {
+      lost = true;
+      LoseGame();  // sets our clear flag: every timer goes below
+    }
+    ++it;
+  }
+  if (clearFlag_) {
+    clearFlag_ = false;
+    durations_.clear();
+  }
+}
+
+void Deadline::LoseGame() {
+  if (onLose) {
+    onLose();
+    return;
+  }
+  engine::Log::Warning("a piece stood over the deadline too long, but nobody ends the game");
+}
+
+}  // namespace zumbly

@@ -1,0 +1,340 @@
+// A game's life: start-up and the saved board, pauses, a lost game, game over, reset.
+#include <fmt/chrono.h>
+
+#include <ctime>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "data/cloud_data.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/time.h"
+#include "game/dotted_line.h"
+#include "game/fruit.h"
+#include "game/game_manager.h"
+#include "game/object_pool.h"
+#include "game/sfx.h"
+#include "presentation/timeline.h"
+#include "services/services.h"
+#include "ui/popup.h"
+
+namespace zumbly {
+
+using engine::Vector3;
+using json = nlohmann::ordered_json;
+
+void GameManager::Start() {
+  lastDropPosition_ = dropline ? dropline->transform()->position() : Vector3{};
+  lastPosition_ = lastDropPosition_;
+  if (!mainCamera) mainCamera = engine::Camera::main();
+  reloadFlag_ = true;
+  if (line) line->gameObject()->SetActive(false);
+  if (mainCamera) mainCamera->transparencySortOrthographic = true;
+  if (cloudData) cloudData->OnLoaded().AddListener(engine::Callback<>::Of<&GameManager::OnCloudLoaded>(this));
+  Load();
+  FruitSettings* s = fruitSettings;
+  PlayMusicForSkin(s && s->currentSkin && s->currentSkin->Value() == 0);
+}
+
+#if __has_include("game/deadline.h")
+#include "game/deadline.h"
+float GameManager::DeadlineY() const { return deadlineComponent ? deadlineComponent->DeadlineY() : 1e9f; }
+static void ClearDeadline(Deadline* d) {
+  if (d) d->Clear();
+}
+#else
+float GameManager::DeadlineY() const { return 1e9f; }
+static void ClearDeadline(Deadline*) {}
+#endif
+
+// ------------------------------------------------------------------ the saved board
+
+std::string GameManager::GameDataJson() const {
+  json j;
+  j["CurrentFruit"] = static_cast<int>(currentFruitKind_);
+  j["NextFruit"] = static_cast<int>(nextFruitKind_);
+  json fruits = json::array();
+  for (Fruit* f : Fruit::ActivatedFruits()) {
+    if (f == curFruit_) continue;
+    Vector3 p = f->transform()->localPosition(), r = f->transform()->localEulerAngles();
+    json e;
+    e["Kind"] = static_cast<int>(f->Kind());
+    e["PositionX"] = p.x;
+    e["PositionY"] = p.y;
+    e["PositionZ"] = p.z;
+    e["RotationX"] = r.x;
+    e["RotationY"] = r.y;
+    e["RotationZ"] = r.z;
+    fruits.push_back(std::move(e));
+  }
+  j["Fruits"] = std::move(fruits);
+  j["IsLastChanceUsed"] = isLastChanceUsed_;
+  j["Score"] = score ? score->Value() : 0;
+  return j.dump();
+}
+
+void GameManager::Save() {
+  engine::PlayerPrefs::SetString(kGameDataKey, GameDataJson());
+  engine::PlayerPrefs::Save();
+}
+
+void GameManager::SaveEmpty() {
+  json j;
+  j["CurrentFruit"] = 0;
+  j["NextFruit"] = 0;
+  j["Fruits"] = json::array();
+  j["IsLastChanceUsed"] = false;
+  j["Score"] = 0;
+  engine::PlayerPrefs::SetString(kGameDataKey, j.dump());
+  engine::PlayerPrefs::Save();
+}
+
+namespace {
+struct SavedPiece {
+  int kind;
+  Vector3 position, rotation;
+};
+struct SavedBoard {
+  int current = 0, next = 0;
+  bool hasFruits = false;
+  std::vector<SavedPiece> fruits;
+  bool lastChanceUsed = false;
+  int score = 0;
+};
+
+bool ReadInt(const nlohmann::json& j, const char* name, int& out, std::string& why) {
+  auto it = j.find(name);
+  if (it == j.end() || !it->is_number_integer()) {
+    why = fmt::format("\"{}\" is missing or not an integer", name);
+    return false;
+  }
+  out = it->get<int>();
+  return true;
+}
+
+// The whole record is checked before anything is applied: a bad one starts an empty board.
+bool ParseBoard(const std::string& text, SavedBoard& b, std::string& why) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    why = "it is not a JSON object";
+    return false;
+  }
+  if (!ReadInt(j, "CurrentFruit", b.current, why) || !ReadInt(j, "NextFruit", b.next, why)) return false;
+  if (!IsBoardKind(b.current) || !IsBoardKind(b.next)) {
+    why = fmt::format("piece kinds {} / {} are not board kinds", b.current, b.next);
+    return false;
+  }
+  if (auto it = j.find("IsLastChanceUsed"); it != j.end()) {
+    if (!it->is_boolean()) {
+      why = "\"IsLastChanceUsed\" is not a boolean";
+      return false;
+    }
+    b.lastChanceUsed = it->get<bool>();
+  }
+  if (j.contains("Score") && !ReadInt(j, "Score", b.score, why)) return false;
+  auto fr = j.find("Fruits");
+  if (fr == j.end()) return true;
+  if (!fr->is_array()) {
+    why = "\"Fruits\" is not an array";
+    return false;
+  }
+  b.hasFruits = true;
+  for (const auto& e : *fr) {
+    SavedPiece p{};
+    if (!e.is_object() || !ReadInt(e, "Kind", p.kind, why)) {
+      if (why.empty()) why = "a piece entry is not an object";
+      return false;
+    }
+    if (!IsBoardKind(p.kind)) {
+      why = fmt::format("a piece has the unknown kind {}", p.kind);
+      return false;
+    }
+    float* slots[] = {&p.position.x, &p.position.y, &p.position.z, &p.rotation.x, &p.rotation.y, &p.rotation.z};
+    const char* names[] = {"PositionX", "PositionY", "PositionZ", "RotationX", "RotationY", "RotationZ"};
+    for (int i = 0; i < 6; ++i) {
+      auto it = e.find(names[i]);
+      if (it == e.end() || !it->is_number()) {
+        why = fmt::format("a piece's \"{}\" is missing or not a number", names[i]);
+        return false;
+      }
+      *slots[i] = it->get<float>();
+    }
+    b.fruits.push_back(p);
+  }
+  return true;
+}
+}  // namespace
+
+void GameManager::Load() {
+  std::string text = engine::PlayerPrefs::GetString(kGameDataKey, "");
+  if (text.empty()) return;
+  SavedBoard b;
+  std::string why;
+  if (!ParseBoard(text, b, why)) {
+    engine::Log::Warning("the saved board cannot be read ({}); starting an empty board", why);
+    return;
+  }
+  ChangeCurrentFruit(static_cast<FruitKind>(b.current));
+  SetNextFruit(static_cast<FruitKind>(b.next));
+  isLastChanceUsed_ = b.lastChanceUsed;
+  if (score) score->SetValue(b.score);
+  if (!b.hasFruits) return;
+  for (const SavedPiece& p : b.fruits) {
+    Fruit* f = CreateFruit(static_cast<FruitKind>(p.kind), p.position, p.rotation);
+    if (f && p.position.y >= DeadlineY() + f->transform()->localScale().y) {
+      engine::Log::Warning("a saved piece lies above the deadline; the game starts over");
+      ResetGame(false);
+      return;
+    }
+  }
+  onGameDataLoaded_.Invoke();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  isApplicationBackground_ = paused;
+  if (paused) Save();
+}
+
+void GameManager::OnApplicationQuit() { Save(); }
+
+void GameManager::SaveAndQuit() {
+  Save();
+  Quit();
+}
+
+void GameManager::Quit() { engine::Engine::Current()->RequestQuit(); }
+
+// ------------------------------------------------------------------ pauses
+
+void GameManager::Pause() {
+  ++pauseCount_;
+  engine::Log::Info("Pause {}", pauseCount_);
+  if (pauseCount_ <= 1) engine::Time::SetTimeScale(0.0f);
+}
+
+void GameManager::Resume() {
+  if (pauseCount_ == 0) return;
+  --pauseCount_;
+  engine::Log::Info("Resume {}", pauseCount_);
+  if (pauseCount_ == 0) engine::Time::SetTimeScale(1.0f);
+}
+
+void GameManager::ForceResume() {
+  if (PopupManager* pm = PopupManager::Instance()) pm->CloseAllPopup();
+  pauseCount_ = 0;
+  engine::Time::SetTimeScale(1.0f);
+  engine::Log::Info("ForceResume {}", pauseCount_);
+}
+
+// ------------------------------------------------------------------ the end of a game
+
+void GameManager::LoseGame() {
+  ClearDeadline(deadlineComponent);
+  Pause();
+  if (isLastChanceUsed_) {
+    GameOver();
+  } else {
+    PopupManager* pm = PopupManager::Instance();
+    // Without the last-chance popup the offer counts as declined.
+    if (!pm || !pm->OpenPopup(PopupKind::PopupLastChance)) GameOver();
+  }
+  Resume();
+}
+
+void GameManager::GameOver() {
+  Pause();
+  if (gameoverTimeline) {
+    gameoverTimeline->gameObject()->SetActive(true);
+    gameoverTimeline->Play();
+  } else {
+    TakeScreenshot();
+    EndGame();
+    OpenGameoverPopup();
+  }
+}
+
+void GameManager::EndGame() {
+  Ads().HideBanner();
+  int finalScore = score ? score->Value() : 0;
+  SaveEmpty();
+  Platform().ReportScore("score", finalScore, nullptr);
+  if (cloudData) {
+    cloudData->MaxScore = std::max(finalScore, cloudData->MaxScore);
+    cloudData->AdFlag = true;
+    cloudData->ClearCount += 1;
+    cloudData->Save();
+  }
+  for (Fruit* f : Fruit::ActivatedFruits()) f->SetState(FruitState::Died);
+  onGameEnded_.Invoke();
+}
+
+void GameManager::TakeScreenshot() {
+  auto now = engine::Engine::Current()->clock().Now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now) + engine::Engine::Current()->clock().UtcOffsetSeconds(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::string name = fmt::format("screenshot_{:%y_%m%d_%H%M%S}", tm);
+  Sharing().TakeScreenshot(name, [] {});
+}
+
+void GameManager::OpenGameoverPopup() {
+  Resume();
+  PopupManager* pm = PopupManager::Instance();
+  if (pm) pm->OpenPopup(PopupKind::PopupGameover);
+  if (pm && cloudData) {
+    int c = cloudData->ClearCount;
+    if (c != 0 && c % 3 == 0 && c <= 9 && !cloudData->Review) pm->OpenPopup(PopupKind::PopupReview);
+  }
+}
+
+void GameManager::ResetGame(bool changeSkin) {
+  reloadFlag_ = true;
+  isLastChanceUsed_ = false;
+  if (score) score->SetValue(0);
+  Fruit::Clear();
+  curFruit_ = nullptr;  // it went back to the pool with the rest
+  fallingFruit_ = nullptr;
+  ClearDeadline(deadlineComponent);
+  if (!changeSkin) Ads().ShowInterstitial();
+  Save();
+}
+
+void GameManager::Share(const std::string& subject, const std::string& url) { Sharing().Share(subject, "", url); }
+
+// ------------------------------------------------------------------ last chance: picking a piece
+
+void GameManager::PickLastChancePiece(engine::Vector2 screenPos) {
+  Vector3 world = mainCamera ? mainCamera->ScreenToWorldPoint({screenPos.x, screenPos.y, 0}) : Vector3{screenPos.x, screenPos.y, 0};
+  engine::RaycastHit2D hit = engine::Physics2D::GetRayIntersection({world.x, world.y, -10}, {0, 0, 1}, 1000.0f,
+                                                                   engine::LayerMask::GetMask("Fruit"));
+  if (!hit) return;  // empty space: keep waiting for a piece
+  Fruit* picked = hit.collider->gameObject()->GetComponent<Fruit>();
+  if (!picked) return;
+  duringLastChance_ = false;
+  // The replacement is made half-way through (the interrupt) and used at the end (the callback).
+  auto replacement = std::make_shared<Fruit*>(nullptr);
+  picked->Degeneration(
+      1.0f,
+      [replacement](Fruit* degenerated) {
+        if (ObjectPool* pool = ObjectPool::Instance()) pool->Free(degenerated->gameObject());
+        if (*replacement) (*replacement)->SetColliderEnabled(true);
+      },
+      [this, picked, replacement] {
+        ObjectPool* pool = ObjectPool::Instance();
+        engine::GameObject* obj = pool ? pool->Allocate(ObjectPoolKind::Fruit1) : nullptr;
+        Fruit* one = obj ? obj->GetComponent<Fruit>() : nullptr;
+        *replacement = one;
+        if (!one) return;
+        one->transform()->SetLocalPosition(picked->transform()->localPosition());
+        one->SetColliderEnabled(true);
+        if (one->Rigid()) one->Rigid()->SetGravityScale(1.0f);
+        one->FadeIn([this] {
+          Resume();
+          duringLastChance_ = false;
+        }, 0.3f);
+      });
+}
+
+}  // namespace zumbly

@@ -1,0 +1,68 @@
+// The outside services the board calls at the end of a game: ads, leaderboards, the player
+// record's cloud copy and the screenshot hand-off. Each is a seam with a quiet default; the
+// platform, ad and share layers install their own when they exist.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zumbly {
+
+class AdService {
+ public:
+  virtual ~AdService() = default;
+  virtual void ShowInterstitial() {}
+  virtual void ShowBanner() {}
+  virtual void HideBanner() {}
+  virtual void DestroyBanner() {}
+  // Reward first, then the close notice; failure instead of both when no ad could be shown.
+  virtual void ShowRewarded(std::function<void()> onReward, std::function<void()> onClosed,
+                            std::function<void()> onFailed) {
+    if (onFailed) onFailed();
+  }
+};
+
+class PlatformService {
+ public:
+  virtual ~PlatformService() = default;
+  virtual void ReportScore(const std::string& leaderboard, long long score, std::function<void(bool)> done) {
+    (void)leaderboard;
+    (void)score;
+    if (done) done(false);
+  }
+  virtual void SaveCloud(const std::string& key, const std::string& text) {
+    (void)key;
+    (void)text;
+  }
+  virtual void LoadCloud(const std::string& key, std::function<void(bool, const std::string&)> done) {
+    (void)key;
+    if (done) done(false, {});
+  }
+  virtual void ShowAllLeaderboards() {}
+};
+
+class ShareService {
+ public:
+  virtual ~ShareService() = default;
+  // Renders the box area to "<cache>/<fileName>.png"; calls back when done.
+  virtual void TakeScreenshot(const std::string& fileName, std::function<void()> done) {
+    (void)fileName;
+    if (done) done();
+  }
+  virtual void Share(const std::string& subject, const std::string& text, const std::string& url) {
+    (void)subject;
+    (void)text;
+    (void)url;
+  }
+};
+
+// The services in use; never null (the quiet defaults stand in).
+AdService& Ads();
+PlatformService& Platform();
+ShareService& Sharing();
+void SetAds(std::unique_ptr<AdService> s);
+void SetPlatform(std::unique_ptr<PlatformService> s);
+void SetSharing(std::unique_ptr<ShareService> s);
+
+}  // namespace zumbly

@@ -1,0 +1,105 @@
+#include "ui/popup.h"
+
+#include "engine/engine.h"
+#include "game/game_manager.h"
+#include "game/sfx.h"
+
+namespace zumbly {
+
+PopupManager* PopupManager::instance_ = nullptr;
+
+// ------------------------------------------------------------------ popup
+
+void Popup::OnEnable() {
+  if (GameManager* gm = GameManager::Instance()) gm->Pause();
+  onOpen_.Invoke();
+}
+
+void Popup::OnDisable() {
+  if (GameManager* gm = GameManager::Instance()) gm->Resume();
+  onClose_.Invoke();
+}
+
+void Popup::Open() {
+  if (!gameObject()->activeSelf()) gameObject()->SetActive(true);
+}
+
+void Popup::Close() {
+  if (GameManager* gm = GameManager::Instance()) gm->SetUITouchCount(30);
+  if (gameObject()->activeSelf()) gameObject()->SetActive(false);
+  if (kind_ != PopupKind::PopupLoading) PlaySfx("close");
+}
+
+bool Popup::IsOpen() const { return gameObject()->activeSelf(); }
+
+void Popup::CloseAfterTwoFrames() { StartCoroutine(CloseRoutine()); }
+
+engine::Routine Popup::CloseRoutine() {
+  co_await engine::NextFrame{};
+  co_await engine::NextFrame{};
+  gameObject()->SetActive(false);
+}
+
+void PopupContainer::AssignKinds() {
+  for (size_t i = 0; i < popupList_.size(); ++i)
+    if (popupList_[i]) popupList_[i]->SetKind(static_cast<PopupKind>(i));
+}
+
+// ------------------------------------------------------------------ manager
+
+void PopupManager::Awake() {
+  if (instance_ && instance_ != this) {
+    engine::GameObject::Destroy(gameObject());
+    return;
+  }
+  instance_ = this;
+  engine::GameObject::DontDestroyOnLoad(gameObject());
+  engine::Engine::Current()->sceneLoaded().AddListener(engine::Callback<engine::Scene*>::Of<&PopupManager::OnSceneLoaded>(this));
+  container_ = engine::Engine::Current()->FindObjectOfType<PopupContainer>(true);
+}
+
+void PopupManager::OnDestroy() {
+  if (instance_ != this) return;
+  engine::Engine::Current()->sceneLoaded().RemoveListener(engine::Callback<engine::Scene*>::Of<&PopupManager::OnSceneLoaded>(this));
+  instance_ = nullptr;
+}
+
+void PopupManager::OnSceneLoaded(engine::Scene*) {
+  container_ = engine::Engine::Current()->FindObjectOfType<PopupContainer>(true);
+}
+
+Popup* PopupManager::GetPopup(PopupKind kind) const {
+  if (!container_) return nullptr;
+  auto i = static_cast<size_t>(kind);
+  auto& list = container_->PopupList();
+  return i < list.size() ? list[i] : nullptr;
+}
+
+Popup* PopupManager::OpenPopup(PopupKind kind) {
+  Popup* p = GetPopup(kind);
+  if (p) p->Open();
+  return p;
+}
+
+void PopupManager::ClosePopup(PopupKind kind) {
+  if (Popup* p = GetPopup(kind)) p->Close();
+}
+
+void PopupManager::CloseAllPopup() {
+  for (int k = 0; k < static_cast<int>(PopupKind::End); ++k)
+    if (k != static_cast<int>(PopupKind::PopupLoading)) ClosePopup(static_cast<PopupKind>(k));
+}
+
+bool PopupManager::IsOpenPopup(PopupKind kind) const {
+  Popup* p = GetPopup(kind);
+  return p && p->IsOpen();
+}
+
+bool PopupManager::IsAnyPopupOpen() {
+  if (!instance_) return false;
+  for (int k = 0; k < static_cast<int>(PopupKind::End); ++k)
+    if (instance_->IsOpenPopup(static_cast<PopupKind>(k))) return true;
+  return false;
+}
+
+}  // namespace zumbly
