@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/engine.h"
@@ -53,36 +55,91 @@ struct Buffer {
   }
 };
 
-double Wave(Timbre timbre, double phase, double t) {
+// Decay factors of the overtones, per sample; multiplied in rather than recomputed.
+const double kBright = std::exp(-14.0 / kRate), kBrighter = std::exp(-24.0 / kRate), kStrike = std::exp(-45.0 / kRate);
+
+struct Partials {
+  double bright = 1, brighter = 1, strike = 1;
+  void Step() {
+    bright *= kBright;
+    brighter *= kBrighter;
+    strike *= kStrike;
+  }
+};
+
+// `s` and `c` are the sine and cosine of the phase; overtones are built from them, not from more
+// calls to sin.
+double Wave(Timbre timbre, double phase, double s, double c, const Partials& p) {
   switch (timbre) {
-    case Timbre::Sine: return std::sin(phase);
-    case Timbre::Triangle: return (2.0 / 3.14159265358979) * std::asin(std::sin(phase));
+    case Timbre::Sine: return s;
+    case Timbre::Triangle: {
+      const double x = phase / kTwoPi;  // 0..1
+      return x < 0.25 ? 4 * x : x < 0.75 ? 2 - 4 * x : 4 * x - 4;
+    }
     case Timbre::Pluck:  // bright at the pluck, mellow as it rings
-      return std::sin(phase) + 0.5 * std::sin(2 * phase) * std::exp(-t * 14) +
-             0.25 * std::sin(3 * phase) * std::exp(-t * 24);
+      return s + 0.5 * (2 * s * c) * p.bright + 0.25 * (s * (3 - 4 * s * s)) * p.brighter;
     case Timbre::Marimba:  // the fourth partial of a struck bar, gone in a few tens of ms
-      return std::sin(phase) + 0.45 * std::sin(4 * phase) * std::exp(-t * 45);
-    case Timbre::Reed:
-      return std::tanh(2.5 * std::sin(phase)) / std::tanh(2.5);
+      return s + 0.45 * (4 * s * c * (c * c - s * s)) * p.strike;
+    case Timbre::Reed: {  // a softly squared sine: tanh(2.5 s) by its rational approximation
+      const double x = 2.5 * s, x2 = x * x;
+      return x * (27 + x2) / (27 + 9 * x2) / 0.9985;
+    }
   }
   return 0;
 }
 
+double ToneLength(const Tone& n) { return n.length > 0 ? n.length : n.attack + n.decay * 5.0; }  // to -43 dB
+
 void Render(Buffer& b, const Tone& n) {
-  double length = n.length > 0 ? n.length : n.attack + n.decay * 6.0;  // about -52 dB
+  const double length = ToneLength(n);
   const size_t start = static_cast<size_t>(std::lround(n.at * kRate));
   const size_t count = static_cast<size_t>(length * kRate);
-  const double fadeOut = std::min(0.008, length / 4);
-  double phase = 0;
+  const size_t attack = static_cast<size_t>(n.attack * kRate);
+  const size_t glide = n.freqEnd > 0 && n.glide > 0 ? static_cast<size_t>(n.glide * kRate) : 0;
+  const size_t fade = static_cast<size_t>(std::min(0.008, length / 4) * kRate);  // no click at a hard end
+  const double glideStep = glide ? std::pow(n.freqEnd / n.freq, 1.0 / static_cast<double>(glide)) : 1.0;
+  const double fall = std::exp(-1.0 / (n.decay * kRate));
+  const bool wobble = n.vibratoDepth > 0;
+  // The oscillator is a point turning on the unit circle: no sine calls per sample. While the
+  // pitch moves, the turn's sine and cosine come from their series (the turn is well under a
+  // radian at every pitch used here).
+  const double turn = kTwoPi * (glide ? n.freqEnd : n.freq) / kRate;
+  const double fixedSin = std::sin(turn), fixedCos = std::cos(turn);
+  const double lfoTurn = kTwoPi * n.vibratoHz / kRate;
+  const double lfoSin = std::sin(lfoTurn), lfoCos = std::cos(lfoTurn);
+  double f = n.freq, phase = 0, s = 0, c = 1, lfoS = 0, lfoC = 1, env = 0;
+  Partials partials;
   for (size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    double f = n.freq;
-    if (n.freqEnd > 0 && n.glide > 0) f = n.freq * std::pow(n.freqEnd / n.freq, std::min(t / n.glide, 1.0));
-    if (n.vibratoDepth > 0) f *= 1 + n.vibratoDepth * std::sin(kTwoPi * n.vibratoHz * t);
-    phase += kTwoPi * f / kRate;
-    double env = t < n.attack ? t / n.attack : std::exp(-(t - n.attack) / n.decay);
-    if (length - t < fadeOut) env *= (length - t) / fadeOut;  // no click at a hard end
-    b.Add(start + i, n.gain * env * Wave(n.timbre, phase, t));
+    double turnSin = fixedSin, turnCos = fixedCos, w = turn;
+    if (i < glide || wobble) {
+      if (i < glide) f *= glideStep;
+      double fi = f;
+      if (wobble) {
+        fi *= 1 + n.vibratoDepth * lfoS;
+        const double ls = lfoS * lfoCos + lfoC * lfoSin;
+        lfoC = lfoC * lfoCos - lfoS * lfoSin;
+        lfoS = ls;
+      }
+      w = kTwoPi * fi / kRate;
+      const double w2 = w * w;
+      turnSin = w * (1 - w2 / 6 * (1 - w2 / 20 * (1 - w2 / 42)));
+      turnCos = 1 - w2 / 2 * (1 - w2 / 12 * (1 - w2 / 30));
+    }
+    phase += w;
+    if (phase >= kTwoPi) phase -= kTwoPi;
+    const double ns = s * turnCos + c * turnSin;
+    c = c * turnCos - s * turnSin;
+    s = ns;
+    if ((i & 255) == 0) {  // keep the point on the circle
+      const double r = 1.0 / std::sqrt(s * s + c * c);
+      s *= r;
+      c *= r;
+    }
+    env = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : (i == attack ? 1.0 : env * fall);
+    double level = env;
+    if (count - i < fade) level *= static_cast<double>(count - i) / static_cast<double>(fade);
+    b.Add(start + i, n.gain * level * Wave(n.timbre, phase, s, c, partials));
+    partials.Step();
   }
 }
 
@@ -102,13 +159,15 @@ struct Noise {
 void RenderNoise(Buffer& b, Noise& rng, double at, double decay, double gain, double bright, bool highPass) {
   const size_t start = static_cast<size_t>(std::lround(at * kRate));
   const size_t count = static_cast<size_t>(decay * 6.0 * kRate);
-  double low = 0;
+  const double fall = std::exp(-1.0 / (decay * kRate));
+  double low = 0, env = 1;
   for (size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / kRate;
     const double x = rng.Next();
     low += bright * (x - low);
     const double v = highPass ? x - low : low;
-    b.Add(start + i, gain * std::exp(-t / decay) * std::min(1.0, t / 0.001) * v);
+    const double onset = std::min(1.0, static_cast<double>(i) / (0.001 * kRate));
+    b.Add(start + i, gain * env * onset * v);
+    env *= fall;
   }
 }
 
@@ -228,7 +287,7 @@ engine::AudioClip Degeneration() {
 
 engine::AudioClip Ui(const char* name) {
   const std::string n = name;
-  Buffer b(0.2);
+  Buffer b(0.3);
   if (n == "ingameButton") {
     Render(b, {.freq = Midi(84), .attack = 0.001, .decay = 0.02, .length = 0.1, .timbre = Timbre::Marimba});
   } else if (n == "button") {
@@ -292,10 +351,35 @@ void Pattern(const char* steps, double barStart, double bar, const std::function
     if (steps[i] == 'x') hit(barStart + bar * static_cast<double>(i) / static_cast<double>(n));
 }
 
+// A loop strikes the same few notes again and again: each distinct note is rendered once and
+// laid down wherever it sounds.
+class NoteCache {
+ public:
+  void Render(Buffer& b, const Tone& n) {
+    const std::array<double, 10> key = {n.freq, n.freqEnd, n.glide, n.attack, n.decay, n.length, n.gain,
+                                        static_cast<double>(n.timbre), n.vibratoHz, n.vibratoDepth};
+    auto it = notes_.find(key);
+    if (it == notes_.end()) {
+      Buffer alone(ToneLength(n) + 1.0 / kRate);
+      Tone atZero = n;
+      atZero.at = 0;
+      zumbly::Render(alone, atZero);
+      it = notes_.emplace(key, std::move(alone.s)).first;
+    }
+    const size_t start = static_cast<size_t>(std::lround(n.at * kRate));
+    for (size_t i = 0; i < it->second.size(); ++i) b.Add(start + i, it->second[i]);
+  }
+
+ private:
+  std::map<std::array<double, 10>, std::vector<float>> notes_;
+};
+
 engine::AudioClip Music(const Track& track) {
   const double beat = 60.0 / track.bpm;
   const double bar = 4 * beat;
   Buffer b(4 * bar, true);
+  NoteCache notes;
+  auto Render = [&notes](Buffer& into, const Tone& n) { notes.Render(into, n); };
   Noise rng{track.seed};
   const double leadGain = track.lead == Timbre::Reed ? 0.3 : 0.55;
   for (int k = 0; k < 4; ++k) {
@@ -313,15 +397,15 @@ engine::AudioClip Music(const Track& track) {
       const int note = track.melody[k * 8 + s];
       if (note <= 0) continue;
       Render(b, {.at = t0 + s * beat / 2, .freq = Midi(note), .attack = 0.005, .decay = 0.16, .gain = leadGain,
-                 .timbre = track.lead, .vibratoHz = 5, .vibratoDepth = track.lead == Timbre::Reed ? 0.004 : 0});
+                 .timbre = track.lead});
     }
     Pattern(track.kick, t0, bar, [&](double at) {
       Render(b, {.at = at, .freq = 130, .freqEnd = 45, .glide = 0.08, .attack = 0.001, .decay = 0.07, .gain = 0.7});
     });
     Pattern(track.snare, t0, bar, [&](double at) { RenderNoise(b, rng, at, 0.05, 0.25, 0.35, false); });
-    Pattern(track.hat, t0, bar, [&](double at) { RenderNoise(b, rng, at, 0.012, 0.12, 0.5, true); });
+    Pattern(track.hat, t0, bar, [&](double at) { RenderNoise(b, rng, at, 0.012, 0.2, 0.5, true); });
   }
-  return Finish(track.name, b, 0.45);
+  return Finish(track.name, b, 0.5);
 }
 
 std::vector<Sound> Records(const std::vector<engine::AudioClip>& clips) {
