@@ -506,6 +506,17 @@ std::string FindSystemFont(const std::string& family, int* faceIndex) {
   return result;
 }
 
+namespace {
+FontChain& UiChainSlot() {
+  static FontChain chain;
+  return chain;
+}
+}  // namespace
+
+void SetUiFontChain(FontChain chain) { UiChainSlot() = std::move(chain); }
+
+const FontChain& UiFontChain() { return UiChainSlot().empty() ? DefaultFontChain() : UiChainSlot(); }
+
 const FontChain& DefaultFontChain() {
   static const FontChain chain = [] {
     FontChain c;

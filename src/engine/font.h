@@ -4,7 +4,7 @@
 // headless.
 //
 // How a renderer uses it:
-//   const engine::FontChain& chain = engine::DefaultFontChain();
+//   const engine::FontChain& chain = engine::UiFontChain();
 //   engine::TextRasterStyle style;  style.pointSize = label->fontSize;  style.bold = label->bold;
 //   std::shared_ptr<engine::Texture> t = engine::RasterizeText(label->text, chain, label->color, style);
 //   // t->width x t->height pixels, straight (not premultiplied) alpha, 0xAABBGGRR, row 0 on top.
@@ -124,6 +124,11 @@ std::vector<std::string> SystemFontPaths();
 // The file fontconfig picks for a family name ("Noto Sans Arabic"), or "" when its best match
 // is some other family. `faceIndex` receives the face within a collection (.ttc).
 std::string FindSystemFont(const std::string& family, int* faceIndex = nullptr);
+
+// The chain interface labels are drawn with: the one last set (the game's font list sets it),
+// else DefaultFontChain(). Setting an empty chain returns to the default.
+void SetUiFontChain(FontChain chain);
+const FontChain& UiFontChain();
 
 // Noto Sans, then CJK, Arabic, Hebrew, Devanagari (whichever are installed), then DejaVu Sans:
 // covers all of the game's languages. Built once, at 32 pt; pass a point size in the style.
