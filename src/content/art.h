@@ -14,12 +14,13 @@
 //   fruit/<skin>/<kind>/face_alarm      worried brows, wobbly mouth, a sweat drop (deadline, died)
 //                                       skins 1..11: 256x256, the same frame as the body, so the
 //                                       face is placed at the piece's centre at the body's scale.
-//                                       skin 0: 140x140 at 100 ppu. Placed at the kind's face
-//                                       offset (the piece's ZUMBLY_POS), unscaled; the features are
-//                                       drawn pulled a third of that offset back towards the body's
-//                                       centre, so that they sit on the body and not on its rim.
-//                                       A picture of a skin-0 piece sizes the face at 140/200 of
-//                                       the body's width.
+//                                       skin 0: 208x208 at 100 ppu. Placed with its centre at the
+//                                       kind's face offset (the piece's ZUMBLY_POS), unscaled; the
+//                                       features are drawn pulled back towards the body's centre
+//                                       (to two thirds of the offset, or less where the face would
+//                                       leave the body), so that they sit on the body and not on
+//                                       its rim. A picture of a skin-0 piece sizes the face at
+//                                       208/200 of the body's width.
 //   fruit/2/glasses                     256x256, the body's frame, placed like a skin-2 face.
 //
 //   board/background  270x480   soft vertical gradient with faint bubbles

@@ -4,7 +4,7 @@ namespace zumbly::art {
 
 namespace {
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 uint32_t Pack(Px c) { return Rgba8{ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}.Packed(); }
 
@@ -41,9 +41,9 @@ float Arc(float x, float y, float cx, float cy, float R, float a0, float a1, flo
   const float twoPi = 2.0f * engine::kPi;
   while (a < a0) a += twoPi;
   while (a >= a0 + twoPi) a -= twoPi;
-  if (a <= a1) return std::fabs(std::hypot(dx, dy) - R) - w * 0.5f;
-  float e0 = std::hypot(x - (cx + R * std::cos(a0)), y - (cy + R * std::sin(a0)));
-  float e1 = std::hypot(x - (cx + R * std::cos(a1)), y - (cy + R * std::sin(a1)));
+  if (a <= a1) return std::fabs(Len(dx, dy) - R) - w * 0.5f;
+  float e0 = Len(x - (cx + R * std::cos(a0)), y - (cy + R * std::sin(a0)));
+  float e1 = Len(x - (cx + R * std::cos(a1)), y - (cy + R * std::sin(a1)));
   return std::min(e0, e1) - w * 0.5f;
 }
 

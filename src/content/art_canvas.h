@@ -36,20 +36,23 @@ inline float Smoothstep(float e0, float e1, float x) {
   return t * t * (3 - 2 * t);
 }
 
+// Plain length: std::hypot guards against overflow we never meet and costs several times more.
+inline float Len(float x, float y) { return std::sqrt(x * x + y * y); }
+
 // Shapes. Every function returns the signed distance in pixels from (x, y) to the shape's edge.
 namespace sdf {
-inline float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+inline float Circle(float x, float y, float cx, float cy, float r) { return Len(x - cx, y - cy) - r; }
 // A box of half-size (hx, hy) with corners rounded by r (r = hx = hy gives a circle).
 inline float RoundBox(float x, float y, float cx, float cy, float hx, float hy, float r) {
   float qx = std::fabs(x - cx) - hx + r, qy = std::fabs(y - cy) - hy + r;
-  return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+  return Len(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 // A stroke of width w from a to b with round caps.
 inline float Line(float x, float y, float ax, float ay, float bx, float by, float w) {
   float px = x - ax, py = y - ay, ex = bx - ax, ey = by - ay;
   float ee = ex * ex + ey * ey;
   float t = ee > 0 ? std::clamp((px * ex + py * ey) / ee, 0.0f, 1.0f) : 0.0f;
-  return std::hypot(px - ex * t, py - ey * t) - w * 0.5f;
+  return Len(px - ex * t, py - ey * t) - w * 0.5f;
 }
 // An axis-aligned ellipse; close to a true distance near the edge, which is all the edge needs.
 inline float Ellipse(float x, float y, float cx, float cy, float rx, float ry) {

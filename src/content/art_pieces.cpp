@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kBigFrame = 256;     // skins 1..11: body of diameter 200 in the middle
 constexpr int kZumblyFrame = 200;  // skin 0: the body fills the frame
-constexpr int kZumblyFace = 140;
+constexpr int kZumblyFace = 208;
+constexpr float kZumblyFaceSize = 74.0f;  // eyes at +-0.3 of this
 constexpr float kPieceDiameter = 200.0f;
 
 // The body's outline: a rounded box, which with corner = half-size is the circle.
@@ -38,12 +39,15 @@ Px Over(Px base, Px over, float t) {
   return Mix(base, WithAlpha(over, base.a), std::min(t, 1.0f) * over.a);
 }
 
-// A soft oval highlight in the upper left, in the body's normalised coordinates.
-float GlossAmount(const BodyFrame& f, float x, float y) {
-  float u = (x - f.cx) / f.hx + 0.40f, v = (y - f.cy) / std::min(f.hy, f.hx * 1.2f) + 0.48f;
+// A soft oval highlight in the upper left (upper right when mirrored), in the body's normalised
+// coordinates.
+float GlossAmount(const BodyFrame& f, float x, float y, bool mirror = false) {
+  float u = (x - f.cx) / f.hx, v = (y - f.cy) / std::min(f.hy, f.hx * 1.2f) + 0.48f;
+  u = (mirror ? -u : u) + 0.40f;
   // Tilted so that it follows the curve of the rim.
   const float cs = 0.819f, sn = 0.574f;
   float a = (u * cs + v * sn) / 0.30f, b = (-u * sn + v * cs) / 0.15f;
+  if (std::fabs(a) > 1.0f || std::fabs(b) > 1.0f) return 0.0f;  // most of the body: no need for the root
   float e = std::sqrt(a * a + b * b);
   return 1.0f - Smoothstep(0.65f, 1.0f, e);
 }
@@ -62,35 +66,56 @@ float BandSdf(float s, float period, float w) {
   return std::fabs(m - period * 0.5f) - w * 0.5f;
 }
 
-Px BodyShade(int skin, Px c, const BodyFrame& f, float x, float y) {
+// The colours of one body besides its fill, worked out once rather than per pixel.
+struct Tones {
+  Px fill, rim, outline, accent, accent2;
+};
+
+Tones TonesOf(int skin, Px c) {
+  switch (skin) {
+    case 0: return {c, Darken(c, 0.16f), Darken(c, 0.5f), {}, {}};
+    case 1: return {c, Darken(c, 0.3f), {}, {}, {}};
+    case 2: return {c, Darken(c, 0.22f), Darken(c, 0.55f), {}, {}};
+    case 3: return {c, Darken(c, 0.2f), Darken(c, 0.45f), Lighten(HueShift(c, 25), 0.4f), {}};
+    case 4: return {c, Darken(c, 0.2f), Darken(c, 0.4f), Lighten(c, 0.45f), {}};
+    case 5: return {c, {}, Darken(c, 0.55f), {}, {}};
+    case 6: return {c, Darken(HueShift(c, -30), 0.25f), Darken(HueShift(c, -30), 0.5f), {}, {}};
+    case 7: return {c, Darken(c, 0.2f), Darken(c, 0.45f), Lighten(HueShift(c, -20), 0.35f), {}};
+    case 8: return {c, Darken(c, 0.15f), Darken(c, 0.5f), Darken(HueShift(c, 15), 0.18f), Darken(HueShift(c, 15), 0.3f)};
+    case 9: return {c, Lighten(c, 0.55f), Rgb(24, 26, 62), {}, {}};
+    case 10: return {c, Lighten(HueShift(c, -35), 0.25f), Darken(c, 0.4f), {}, {}};
+    default: return {c, Darken(c, 0.12f), Darken(c, 0.45f), Lighten(c, 0.2f), Lighten(c, 0.35f)};
+  }
+}
+
+Px BodyShade(int skin, const Tones& t, const BodyFrame& f, bool glossRight, float x, float y) {
   const float depth = -f.Sdf(x, y);
   const float lx = x - f.cx, ly = y - f.cy;
   const Px white{1, 1, 1, 1};
-  Px col = c;
+  Px col = t.fill;
   switch (skin) {
     case 0: {  // flat character colours, a crescent of shadow, a bold dark outline
       float shadow = std::clamp(0.5f + f.Sdf(x + 9.0f, y + 12.0f), 0.0f, 1.0f);
-      col = Over(col, Darken(c, 0.16f), shadow);
-      col = Over(col, WithAlpha(white, 0.6f), GlossAmount(f, x, y));
-      col = Over(col, Darken(c, 0.5f), OutlineCover(depth, 5.0f));
+      col = Over(col, t.rim, shadow);
+      col = Over(col, WithAlpha(white, 0.6f), GlossAmount(f, x, y, glossRight));
+      col = Over(col, t.outline, OutlineCover(depth, 5.0f));
       break;
     }
     case 1:  // round and glossy
-      col = Over(col, Darken(c, 0.3f), RimAmount(depth, 16.0f));
+      col = Over(col, t.rim, RimAmount(depth, 16.0f));
       col = Over(col, WithAlpha(white, 0.55f), GlossAmount(f, x, y));
       break;
     case 2:  // the scholar: glossy with a thin ink line (the glasses finish it)
-      col = Over(col, Darken(c, 0.22f), RimAmount(depth, 14.0f));
+      col = Over(col, t.rim, RimAmount(depth, 14.0f));
       col = Over(col, WithAlpha(white, 0.45f), GlossAmount(f, x, y));
-      col = Over(col, Darken(c, 0.55f), OutlineCover(depth, 3.5f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.5f));
       break;
     case 3: {  // candy stripes on the diagonal
-      float s = (lx + ly) * 0.7071f;
-      float stripe = std::clamp(0.5f - BandSdf(s, 40.0f, 10.0f), 0.0f, 1.0f);
-      col = Over(col, Lighten(HueShift(c, 25), 0.4f), stripe * Smoothstep(8, 14, depth));
-      col = Over(col, Darken(c, 0.2f), RimAmount(depth, 12.0f));
+      float stripe = std::clamp(0.5f - BandSdf((lx + ly) * 0.7071f, 40.0f, 10.0f), 0.0f, 1.0f);
+      col = Over(col, t.accent, stripe * Smoothstep(8, 14, depth));
+      col = Over(col, t.rim, RimAmount(depth, 12.0f));
       col = Over(col, WithAlpha(white, 0.35f), GlossAmount(f, x, y));
-      col = Over(col, Darken(c, 0.45f), OutlineCover(depth, 3.5f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.5f));
       break;
     }
     case 4: {  // polka dots on a hex grid, none on the centre
@@ -101,70 +126,71 @@ Px BodyShade(int skin, Px c, const BodyFrame& f, float x, float y) {
         float cy = (j - 0.5f) * rowH;
         float off = (static_cast<int>(j) & 1) ? a * 0.5f : 0.0f;
         float cx = std::round((lx - off) / a) * a + off;
-        best = std::min(best, std::hypot(lx - cx, ly - cy));
+        best = std::min(best, Len(lx - cx, ly - cy));
       }
       float dot = std::clamp(0.5f - (best - 7.0f), 0.0f, 1.0f);
-      col = Over(col, Lighten(c, 0.45f), dot * Smoothstep(8, 14, depth));
-      col = Over(col, Darken(c, 0.2f), RimAmount(depth, 12.0f));
-      col = Over(col, Darken(c, 0.4f), OutlineCover(depth, 3.0f));
+      col = Over(col, t.accent, dot * Smoothstep(8, 14, depth));
+      col = Over(col, t.rim, RimAmount(depth, 12.0f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.0f));
       break;
     }
     case 5: {  // sticker: a white border and a fine dark edge
       col = Over(col, white, OutlineCover(depth, 9.0f));
-      col = Over(col, Darken(c, 0.55f), OutlineCover(depth, 2.5f));
-      float shine = std::clamp(0.5f - sdf::Arc(x, y, f.cx, f.cy, 74.0f, 3.55f, 4.25f, 9.0f), 0.0f, 1.0f);
-      col = Over(col, WithAlpha(white, 0.85f), shine);
+      col = Over(col, t.outline, OutlineCover(depth, 2.5f));
+      if (lx < 0 && ly < 0) {
+        float shine = std::clamp(0.5f - sdf::Arc(x, y, f.cx, f.cy, 74.0f, 3.55f, 4.25f, 9.0f), 0.0f, 1.0f);
+        col = Over(col, WithAlpha(white, 0.85f), shine);
+      }
       break;
     }
     case 6:  // starry: stars are painted afterwards; a deep hue-turned rim
-      col = Over(col, Darken(HueShift(c, -30), 0.25f), RimAmount(depth, 14.0f));
+      col = Over(col, t.rim, RimAmount(depth, 14.0f));
       col = Over(col, WithAlpha(white, 0.4f), GlossAmount(f, x, y));
-      col = Over(col, Darken(HueShift(c, -30), 0.5f), OutlineCover(depth, 3.5f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.5f));
       break;
     case 7: {  // rings like a boiled sweet, the centre left plain
-      float r = std::hypot(lx, ly);
+      float r = Len(lx, ly);
       float ring = std::min(std::fabs(r - 40.0f) - 6.0f, std::fabs(r - 68.0f) - 6.0f);
-      col = Over(col, Lighten(HueShift(c, -20), 0.35f), std::clamp(0.5f - ring, 0.0f, 1.0f));
-      col = Over(col, Darken(c, 0.2f), RimAmount(depth, 10.0f));
+      col = Over(col, t.accent, std::clamp(0.5f - ring, 0.0f, 1.0f));
+      col = Over(col, t.rim, RimAmount(depth, 10.0f));
       col = Over(col, WithAlpha(white, 0.35f), GlossAmount(f, x, y));
-      col = Over(col, Darken(c, 0.45f), OutlineCover(depth, 3.0f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.0f));
       break;
     }
     case 8: {  // plaid: crossing darker bands
-      float h = std::clamp(0.5f - BandSdf(ly + 25.0f, 50.0f, 9.0f), 0.0f, 1.0f);
-      float v = std::clamp(0.5f - BandSdf(lx + 25.0f, 50.0f, 9.0f), 0.0f, 1.0f);
-      col = Over(col, Darken(HueShift(c, 15), 0.18f), std::max(h, v));
-      col = Over(col, Darken(HueShift(c, 15), 0.3f), h * v);
-      col = Over(col, Darken(c, 0.15f), RimAmount(depth, 10.0f));
-      col = Over(col, Darken(c, 0.5f), OutlineCover(depth, 3.0f));
+      float h = std::clamp(0.5f - BandSdf(ly, 50.0f, 9.0f), 0.0f, 1.0f);
+      float v = std::clamp(0.5f - BandSdf(lx, 50.0f, 9.0f), 0.0f, 1.0f);
+      col = Over(col, t.accent, std::max(h, v));
+      col = Over(col, t.accent2, h * v);
+      col = Over(col, t.rim, RimAmount(depth, 10.0f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.0f));
       break;
     }
-    case 9: {  // night: a glowing inner rim inside a navy edge
-      float glow = 1.0f - Smoothstep(5.0f, 13.0f, depth);
-      col = Over(col, Lighten(c, 0.55f), glow);
-      col = Over(col, Rgb(24, 26, 62), OutlineCover(depth, 5.0f));
+    case 9:  // night: a glowing inner rim inside a navy edge
+      col = Over(col, t.rim, 1.0f - Smoothstep(5.0f, 13.0f, depth));
+      col = Over(col, t.outline, OutlineCover(depth, 5.0f));
       break;
-    }
     case 10:  // hearts are painted afterwards; a soft pink-turned rim
-      col = Over(col, Lighten(HueShift(c, -35), 0.25f), RimAmount(depth, 14.0f));
+      col = Over(col, t.rim, RimAmount(depth, 14.0f));
       col = Over(col, WithAlpha(white, 0.4f), GlossAmount(f, x, y));
-      col = Over(col, Darken(c, 0.4f), OutlineCover(depth, 3.0f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.0f));
       break;
     default: {  // a cut gem: eight facets round a plain octagon
       const float sector = 2.0f * engine::kPi / 8.0f;
+      float r = Len(lx, ly);
+      if (r < 74.0f) break;  // inside the octagon's inscribed circle: plain
       float ang = std::atan2(ly, lx) + engine::kPi;
       int k = static_cast<int>(ang / sector) % 8;
-      float mid = (k + 0.5f) * sector - engine::kPi;
-      float r = std::hypot(lx, ly);
-      float along = r * std::cos(std::atan2(ly, lx) - mid);
-      float facet = std::clamp(along - 50.0f, 0.0f, 1.0f);
-      Px face = (k & 1) ? Lighten(c, 0.2f) : Darken(c, 0.12f);
-      if (k == 2 || k == 3) face = Lighten(c, 0.35f);  // the facets towards the light
+      float mid = (k + 0.5f) * sector;
+      float along = r * std::cos(ang - mid);
+      float facet = std::clamp(along - 74.0f, 0.0f, 1.0f);
+      Px face = (k & 1) ? t.accent : t.rim;
+      if (k == 2 || k == 3) face = t.accent2;  // the facets towards the light
       col = Over(col, face, facet);
       // The edges between facets catch the light.
       float edge = std::fabs(ang - std::round(ang / sector) * sector) * r;
       col = Over(col, WithAlpha(white, 0.5f), std::clamp(1.2f - edge, 0.0f, 1.0f) * facet);
-      col = Over(col, Darken(c, 0.45f), OutlineCover(depth, 3.0f));
+      col = Over(col, t.outline, OutlineCover(depth, 3.0f));
       break;
     }
   }
@@ -223,8 +249,11 @@ std::shared_ptr<engine::Texture> DrawBody(int skin, int kind) {
   Canvas cv(size, size);
   const BodyFrame f = FrameOf(skin, kind);
   const Px c = ToPx(KindColor(kind));
+  // A skin-0 face looking up and left would sit under the highlight: move the highlight over.
+  const bool glossRight = skin == 0 && ZumblyFaceOffset(kind).x < -0.1f;
+  const Tones tones = TonesOf(skin, c);
   cv.Paint(f.cx - f.hx, f.cy - f.hy, f.cx + f.hx, f.cy + f.hy, [&](float x, float y) { return f.Sdf(x, y); },
-           [&](float x, float y) { return BodyShade(skin, c, f, x, y); });
+           [&](float x, float y) { return BodyShade(skin, tones, f, glossRight, x, y); });
   PaintBodyExtras(cv, skin, c, f);
   return std::move(cv).ToTexture();
 }
@@ -261,7 +290,8 @@ FaceStyle StyleOf(int skin) {
 }
 
 // Draws a face centred at (fx, fy); s is the face's size in pixels (eyes sit at +-0.3 s).
-void DrawFace(Canvas& cv, float fx, float fy, float s, const FaceStyle& st, PiecePart part) {
+// The sweat drop goes on the side given by dropSide (+1 right, -1 left), towards the body.
+void DrawFace(Canvas& cv, float fx, float fy, float s, const FaceStyle& st, PiecePart part, float dropSide = 1.0f) {
   const Px ink = st.ink, white{1, 1, 1, 1};
   const float ex = 0.30f * s, ey = -0.05f * s;
   auto X = [&](float u) { return fx + u * s; };
@@ -327,7 +357,7 @@ void DrawFace(Canvas& cv, float fx, float fy, float s, const FaceStyle& st, Piec
       px = nx;
       py = ny;
     }
-    float dx = fx + 0.52f * s, dy = fy - 0.14f * s, r = 0.06f * s;
+    float dx = fx + dropSide * 0.52f * s, dy = fy - 0.14f * s, r = 0.06f * s;
     Px drop = Rgb(140, 205, 255);
     float pts[] = {dx - r * 0.95f, dy - r * 0.3f, dx, dy - 2.3f * r, dx + r * 0.95f, dy - r * 0.3f};
     cv.FillPolygon(pts, 3, drop);
@@ -354,12 +384,27 @@ void DrawFace(Canvas& cv, float fx, float fy, float s, const FaceStyle& st, Piec
   }
 }
 
-// The face offset of a skin-0 piece, in pixels of its face sprite (y down), where its features
-// are drawn: two thirds of the way out along the piece's face offset.
+// Where a skin-0 face's features are drawn, in pixels of its face sprite (y down). The piece puts
+// the sprite's centre at its face offset, which for several kinds is on or past the rim; the
+// features go two thirds of the way out along that offset, and no further than leaves the whole
+// face on the body.
 std::pair<float, float> ZumblyFeatureCentre(int kind) {
-  engine::Vector2 off = ZumblyFaceOffset(kind);
-  const float pull = 1.0f / 3.0f, pxPerUnit = kPieceDiameter / 2.0f;
-  return {kZumblyFace / 2.0f - off.x * pull * pxPerUnit, kZumblyFace / 2.0f + off.y * pull * pxPerUnit};
+  const engine::Vector2 off = ZumblyFaceOffset(kind);
+  const float pxPerUnit = kPieceDiameter / 2.0f;
+  float cx = off.x * pxPerUnit * (2.0f / 3.0f), cy = off.y * pxPerUnit * (2.0f / 3.0f);  // y up here
+  const BodyFrame f = FrameOf(0, kind);
+  const float halfW = 0.6f * kZumblyFaceSize + 6.0f, halfH = 0.36f * kZumblyFaceSize + 6.0f;
+  if (f.corner >= f.hx) {  // round: keep within a circle
+    float d = Len(cx, cy), limit = f.hx - halfW;
+    if (d > limit) {
+      cx *= limit / d;
+      cy *= limit / d;
+    }
+  } else {
+    cx = std::clamp(cx, -(f.hx - halfW), f.hx - halfW);
+    cy = std::clamp(cy, -(f.hy - halfH), f.hy - halfH);
+  }
+  return {kZumblyFace / 2.0f + cx - off.x * pxPerUnit, kZumblyFace / 2.0f - cy + off.y * pxPerUnit};
 }
 
 std::shared_ptr<engine::Texture> DrawFaceSprite(int skin, int kind, PiecePart part) {
@@ -367,7 +412,7 @@ std::shared_ptr<engine::Texture> DrawFaceSprite(int skin, int kind, PiecePart pa
   if (skin == 0) {
     Canvas cv(kZumblyFace, kZumblyFace);
     auto [fx, fy] = ZumblyFeatureCentre(kind);
-    DrawFace(cv, fx, fy, 60.0f, st, part);
+    DrawFace(cv, fx, fy, kZumblyFaceSize, st, part, ZumblyFaceOffset(kind).x > 0.3f ? -1.0f : 1.0f);
     return std::move(cv).ToTexture();
   }
   Canvas cv(kBigFrame, kBigFrame);

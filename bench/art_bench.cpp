@@ -1,0 +1,26 @@
+// Drawing every sprite happens at start-up, so it has to stay well under a tenth of a second.
+#include <benchmark/benchmark.h>
+
+#include "content/art.h"
+#include "content/art_canvas.h"
+
+static void BM_DrawAllSprites(benchmark::State& state) {
+  for (auto _ : state) {
+    zumbly::SpriteLibrary library;
+    benchmark::DoNotOptimize(library.Names().size());
+  }
+}
+BENCHMARK(BM_DrawAllSprites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One skin set on one thread: where the time goes.
+static void BM_DrawSkinSet(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zumbly::art::DrawSkinSet(static_cast<int>(state.range(0))).size());
+}
+BENCHMARK(BM_DrawSkinSet)->DenseRange(0, zumbly::kArtSkinCount - 1)->Unit(benchmark::kMillisecond);
+
+static void BM_DrawBoardArt(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zumbly::art::DrawBoardArt().size());
+}
+BENCHMARK(BM_DrawBoardArt)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,119 @@
+#include "content/art.h"
+
+#include <array>
+#include <future>
+
+#include <fmt/format.h>
+
+#include "content/art_canvas.h"
+#include "engine/log.h"
+
+namespace zumbly {
+
+namespace {
+
+// Cool and soft for the small kinds, warm and deep for the big ones; neighbours differ in hue
+// so that two kinds side by side are never confused.
+constexpr std::array<Rgba8, kArtKindCount> kKindColors{{
+    {196, 170, 242, 255},  // One: lilac
+    {112, 190, 250, 255},  // Two: sky blue
+    {64, 206, 192, 255},   // Three: teal
+    {118, 208, 84, 255},   // Four: green
+    {206, 224, 52, 255},   // Five: lime
+    {255, 206, 40, 255},   // Six: sunflower
+    {255, 148, 30, 255},   // Seven: orange
+    {250, 92, 150, 255},   // Eight: hot pink
+    {242, 72, 36, 255},    // Nine: vermilion
+    {204, 22, 48, 255},    // Ten: crimson
+    {168, 36, 176, 255},   // Eleven: royal purple
+}};
+
+// Where a skin-0 piece shows its face, in the piece's local units (the piece's own table).
+constexpr std::array<engine::Vector2, kArtKindCount> kZumblyFaceOffsets{{
+    {0.48f, 0.43f},
+    {0.0f, 0.18f},
+    {-0.187f, 1.17f},
+    {0.19f, 0.98f},
+    {0.54f, 0.79f},
+    {-0.19f, 0.58f},
+    {0.88f, 0.41f},
+    {0.107f, 0.659f},
+    {0.12f, 0.645f},
+    {-0.287f, 0.876f},
+    {-0.88f, 0.5f},
+}};
+
+constexpr std::array<std::string_view, 5> kPartNames{"body", "face_open", "face_closed", "face_collision",
+                                                     "face_alarm"};
+
+bool ValidKind(int kind) { return kind >= 0 && kind < kArtKindCount; }
+
+}  // namespace
+
+Rgba8 KindColor(int kind) {
+  if (!ValidKind(kind)) {
+    engine::Log::Warning("art: no colour for piece kind {}, using grey", kind);
+    return {128, 128, 128, 255};
+  }
+  return kKindColors[static_cast<size_t>(kind)];
+}
+
+engine::Vector2 ZumblyFaceOffset(int kind) {
+  return ValidKind(kind) ? kZumblyFaceOffsets[static_cast<size_t>(kind)] : engine::Vector2{};
+}
+
+std::string_view PiecePartName(PiecePart part) { return kPartNames[static_cast<size_t>(part)]; }
+
+std::string PieceSpriteName(int skin, int kind, PiecePart part) {
+  return fmt::format("fruit/{}/{}/{}", skin, kind, PiecePartName(part));
+}
+
+SpriteLibrary::SpriteLibrary() {
+  // Each skin set is drawn on its own thread (they share nothing), then added in a fixed order,
+  // so the library is the same whatever the threads' timing.
+  std::vector<std::future<std::vector<art::NamedArt>>> sets;
+  for (int skin = 0; skin < kArtSkinCount; ++skin) sets.push_back(std::async(std::launch::async, art::DrawSkinSet, skin));
+  auto board = std::async(std::launch::async, art::DrawBoardArt);
+  for (auto& set : sets)
+    for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
+  for (auto& a : board.get()) Add(std::move(a.name), std::move(a.texture));
+}
+
+const SpriteLibrary& SpriteLibrary::Shared() {
+  static const SpriteLibrary library;
+  return library;
+}
+
+void SpriteLibrary::Add(std::string name, std::shared_ptr<engine::Texture> texture, float pixelsPerUnit) {
+  auto sprite = std::make_unique<engine::Sprite>();
+  sprite->name = name;
+  sprite->rect = {0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)};
+  sprite->texture = std::move(texture);
+  sprite->pixelsPerUnit = pixelsPerUnit;
+  names_.push_back(name);
+  sprites_[std::move(name)] = std::move(sprite);
+}
+
+const engine::Sprite* SpriteLibrary::Find(std::string_view name) const {
+  auto it = sprites_.find(name);
+  return it == sprites_.end() ? nullptr : it->second.get();
+}
+
+const engine::Sprite* SpriteLibrary::Get(std::string_view name) const {
+  if (const engine::Sprite* s = Find(name)) return s;
+  engine::Log::Warning("art: no sprite named \"{}\", showing the stand-in", name);
+  return Find("missing");
+}
+
+const engine::Sprite* SpriteLibrary::Piece(int skin, int kind, PiecePart part) const {
+  if (skin < 0 || skin >= kArtSkinCount || !ValidKind(kind)) return nullptr;
+  return Find(PieceSpriteName(skin, kind, part));
+}
+
+const engine::Sprite* SpriteLibrary::Piece(int skin, int kind, std::string_view part) const {
+  for (size_t i = 0; i < kPartNames.size(); ++i)
+    if (kPartNames[i] == part) return Piece(skin, kind, static_cast<PiecePart>(i));
+  return nullptr;
+}
+
+}  // namespace zumbly
