@@ -21,6 +21,7 @@ using engine::Vector3;
 std::vector<Fruit*> Fruit::activatedFruits_;
 std::unordered_map<int, Fruit*> Fruit::fruits_;
 float Fruit::uniqueZ_ = 0.0f;
+Fruit::MergeStats Fruit::stats_;
 
 const std::array<Vector2, kPieceKindCount> Fruit::ZUMBLY_COLLIDER_SIZE = {
     Vector2{0, 0}, {0, 0}, {1.35f, 2.05f}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1.35f, 1.85f}, {0, 0}};
@@ -379,6 +380,9 @@ void Fruit::Combine(Fruit* a, Fruit* b, Vector2 pos) {
 
   if (pool) SpawnEffects(pool, pos, a->transform()->localScale());
   if (gm && gm->score) gm->score->SetValue(gm->score->Value() + GetScore(a->kind));
+  ++stats_.merges;
+  stats_.scoreSum += GetScore(a->kind);
+  if (made) stats_.largestKind = std::max(stats_.largestKind, n);
   if (pool) {
     pool->Free(a->gameObject());
     pool->Free(b->gameObject());

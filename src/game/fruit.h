@@ -55,6 +55,13 @@ class Fruit : public engine::Component {
   static bool IsFallingFruit(const Fruit* fruit);
   static int GetScore(FruitKind kind);
   static void Combine(Fruit* a, Fruit* b, engine::Vector2 combinedPos);
+  // What merging has done since the last reset: counts for the autoplay and the debug tools.
+  struct MergeStats {
+    int merges = 0;
+    int largestKind = -1;
+    long long scoreSum = 0;
+  };
+  static MergeStats& Stats() { return stats_; }
   static float UniqueZ() { return uniqueZ_; }
   static void SetUniqueZ(float z) { uniqueZ_ = z; }
 
@@ -110,6 +117,7 @@ class Fruit : public engine::Component {
   static std::vector<Fruit*> activatedFruits_;
   static std::unordered_map<int, Fruit*> fruits_;
   static float uniqueZ_;
+  static MergeStats stats_;
 
   const FruitData* data_ = nullptr;
   int m_CurSkin_ = 0;

@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/time.h"
+#include "game/deadline.h"
 #include "game/dotted_line.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
@@ -38,16 +39,7 @@ void GameManager::Start() {
   PlayMusicForSkin(s && s->currentSkin && s->currentSkin->Value() == 0);
 }
 
-#if __has_include("game/deadline.h")
-#include "game/deadline.h"
 float GameManager::DeadlineY() const { return deadlineComponent ? deadlineComponent->DeadlineY() : 1e9f; }
-static void ClearDeadline(Deadline* d) {
-  if (d) d->Clear();
-}
-#else
-float GameManager::DeadlineY() const { return 1e9f; }
-static void ClearDeadline(Deadline*) {}
-#endif
 
 // ------------------------------------------------------------------ the saved board
 
@@ -231,7 +223,7 @@ void GameManager::ForceResume() {
 // ------------------------------------------------------------------ the end of a game
 
 void GameManager::LoseGame() {
-  ClearDeadline(deadlineComponent);
+  if (deadlineComponent) deadlineComponent->Clear();
   Pause();
   if (isLastChanceUsed_) {
     GameOver();
@@ -296,7 +288,7 @@ void GameManager::ResetGame(bool changeSkin) {
   Fruit::Clear();
   curFruit_ = nullptr;  // it went back to the pool with the rest
   fallingFruit_ = nullptr;
-  ClearDeadline(deadlineComponent);
+  if (deadlineComponent) deadlineComponent->Clear();
   if (!changeSkin) Ads().ShowInterstitial();
   Save();
 }

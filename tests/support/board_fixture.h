@@ -19,6 +19,8 @@ struct BoardOptions {
   int skin = 1;            // 1: every piece uses its circle; 0: the product's own skin set
   uint64_t seed = 1;
   bool withController = true;
+  // The controller is there for the pieces to read; it only drops and reloads when it runs.
+  bool runController = false;
 };
 
 class BoardFixture {

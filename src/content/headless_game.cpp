@@ -1,0 +1,200 @@
+#include "content/headless_game.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "content/ingame_scene.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "game/deadline.h"
+#include "game/fruit.h"
+#include "game/game_manager.h"
+#include "presentation/timeline.h"
+#include "ui/popup.h"
+
+namespace zumbly {
+
+namespace {
+using json = nlohmann::ordered_json;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Feeds the engine the pointer the bot wants, at the point of the frame where a device would.
+class ScriptedPointer : public engine::FrameBackend {
+ public:
+  void PollInput() override { engine::Input::SetPointer(pos, down); }
+  engine::Vector2 pos;
+  bool down = false;
+};
+
+// Chooses where to drop and acts it out: touch down, move, lift.
+class AutoplayBot {
+ public:
+  AutoplayBot(bool greedy, GameManager* gm, ScriptedPointer* pointer) : greedy_(greedy), gm_(gm), pointer_(pointer) {}
+
+  void BeforeFrame() {
+    Fruit* held = gm_->CurrentFruit();
+    if (held != lastHeld_) {
+      lastHeld_ = held;
+      heldFor_ = 0;
+    }
+    heldFor_ += kFrame;
+    switch (phase_) {
+      case Phase::Wait:
+        if (held && heldFor_ >= 0.3f && !PopupManager::IsAnyPopupOpen()) {
+          pointer_->pos = ToScreen(ChooseX(held));
+          pointer_->down = true;
+          phase_ = Phase::Move;
+        }
+        break;
+      case Phase::Move:
+        pointer_->pos.x += 0.5f;  // a small slide, as a finger makes
+        phase_ = Phase::Lift;
+        break;
+      case Phase::Lift:
+        pointer_->down = false;
+        phase_ = Phase::Wait;
+        break;
+    }
+  }
+
+ private:
+  enum class Phase { Wait, Move, Lift };
+
+  float ChooseX(Fruit* held) const {
+    float left = gm_->dropLeft->transform()->position().x, right = gm_->dropRight->transform()->position().x;
+    if (greedy_) {
+      // Aim at the highest piece of the held kind: that is where a merge is likeliest.
+      Fruit* best = nullptr;
+      for (Fruit* f : Fruit::ActivatedFruits())
+        if (f != held && f->Kind() == held->Kind() && (!best || f->transform()->position().y > best->transform()->position().y))
+          best = f;
+      if (best) return best->transform()->position().x;
+    }
+    return engine::Random::Range(left, right);
+  }
+
+  engine::Vector2 ToScreen(float worldX) const {
+    engine::Camera* cam = gm_->mainCamera;
+    engine::Vector3 s = cam ? cam->WorldToScreenPoint({worldX, gm_->DropY(), 0}) : engine::Vector3{worldX, 0, 0};
+    return {s.x, s.y};
+  }
+
+  bool greedy_;
+  GameManager* gm_;
+  ScriptedPointer* pointer_;
+  Phase phase_ = Phase::Wait;
+  Fruit* lastHeld_ = nullptr;
+  float heldFor_ = 0;
+};
+bool PieceAboveDeadline(GameManager* gm, const InGameScene& scene) {
+  if (!scene.deadline) return false;
+  float d = scene.deadline->DeadlineY();
+  for (Fruit* f : Fruit::ActivatedFruits())
+    if (f != gm->CurrentFruit() && f->transform()->localPosition().y >= d + f->transform()->localScale().y) return true;
+  return false;
+}
+}  // namespace
+
+HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
+  HeadlessResult result;
+  auto wallStart = std::chrono::steady_clock::now();
+  if (!o.dataDir.empty()) engine::PlayerPrefs::OpenDataDir(o.dataDir);
+  else engine::PlayerPrefs::SetStore(nullptr);
+
+  GameAssets assets;
+  assets.ResetVariables();
+  {
+    engine::Engine engine;
+    engine.SetClock(std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1798761600))));
+    engine::Screen::SetSize(1080, 1920);
+    ScriptedPointer pointer;
+    engine.SetBackend(&pointer);
+    engine::Random::InitState(o.seed);
+    Fruit::Stats() = {};
+
+    BuildServices(assets);
+    if (SettingManager* s = SettingManager::Instance()) s->Load();
+    InGameScene scene;
+    {
+      engine::Engine::BuildScope build;
+      scene = BuildInGameScene(assets);
+    }
+    GameManager* gm = scene.controller;
+    bool ended = false;
+    gm->OnGameEnded().AddLambda([&ended] { ended = true; });
+    AutoplayBot bot(o.bot == "greedy", gm, &pointer);
+
+    engine.Frame(kFrame);  // the controller starts and restores the saved board
+    int restored = 0;
+    for (Fruit* f : Fruit::ActivatedFruits()) restored += f == gm->CurrentFruit() ? 0 : 1;
+    json start;
+    start["event"] = "start";
+    start["resumed_pieces"] = restored;
+    start["score"] = assets.score.Value();
+    start["current"] = static_cast<int>(gm->CurrentFruitKind());
+    start["next"] = static_cast<int>(gm->NextFruitKind());
+    start["last_chance_used"] = gm->IsLastChanceUsed();
+    start["seed"] = o.seed;
+    start["bot"] = o.bot;
+    out << start.dump() << std::endl;
+
+    double gameStart = engine.timeState().unscaledTime;
+    int dropsAtGameStart = gm->dropCount();
+    auto gameWallStart = std::chrono::steady_clock::now();
+    double stopAt = 0;
+    while (result.gamesFinished < o.games) {
+      bot.BeforeFrame();
+      engine.Frame(kFrame);
+      if (o.drops >= 0 && gm->dropCount() >= o.drops) {
+        // Stop once the last drop has come down and the next piece is held: a board saved while a
+        // piece is still falling past the deadline would not be restored (it counts as lost).
+        if (!stopAt) stopAt = engine.timeState().unscaledTime + 3.0;
+        bool landed = gm->CurrentFruit() && !PieceAboveDeadline(gm, scene);
+        if (landed || engine.timeState().unscaledTime >= stopAt) {
+          engine.SendApplicationQuit();  // saves the board exactly as quitting does
+          break;
+        }
+      }
+      double played = engine.timeState().unscaledTime - gameStart;
+      bool stuck = played > o.maxGameSeconds;
+      if (stuck) engine::Log::Warning("game {} ran {:.0f} s without ending; ending it", result.gamesFinished + 1, played);
+      if (!(ended && !gm->gameoverTimeline->playing()) && !stuck) continue;
+
+      const auto& stats = Fruit::Stats();
+      if (stats.scoreSum != assets.score.Value()) result.scoreMatchedMerges = false;
+      result.lastScore = assets.score.Value();
+      json line;
+      line["event"] = "game_over";
+      line["seed"] = o.seed;
+      line["score"] = assets.score.Value();
+      line["drops"] = gm->dropCount() - dropsAtGameStart;
+      line["merges"] = stats.merges;
+      line["largest_kind"] = stats.largestKind;
+      line["sim_seconds"] = std::round(played * 1000.0) / 1000.0;
+      line["wall_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gameWallStart).count();
+      out << line.dump() << std::endl;
+      ++result.gamesFinished;
+      if (result.gamesFinished >= o.games) break;
+      // A tap on the finished board starts the next game.
+      ended = false;
+      Fruit::Stats() = {};
+      gm->ForceResume();
+      gm->ResetGame(false);
+      gameStart = engine.timeState().unscaledTime;
+      dropsAtGameStart = gm->dropCount();
+      gameWallStart = std::chrono::steady_clock::now();
+    }
+    result.drops = gm->dropCount();
+    result.simSeconds = engine.timeState().unscaledTime;
+    engine.SetBackend(nullptr);
+  }
+  engine::PlayerPrefs::SetStore(nullptr);  // closing commits what is pending
+  result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return result;
+}
+
+}  // namespace zumbly

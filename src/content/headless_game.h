@@ -1,0 +1,32 @@
+// The game without a window: whole games played by an autoplay bot through the real input path
+// (touch down, move, up at the x it chooses), at full speed on the simulated clock. Prints one
+// JSON line at start and one per finished game.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace zumbly {
+
+struct HeadlessOptions {
+  uint64_t seed = 1;
+  int games = 1;           // finished games to play
+  int drops = -1;          // stop after this many drops, saving as on quit (-1: no limit)
+  std::string bot = "random";  // "random" or "greedy"
+  std::string dataDir;     // empty: the stored preferences stay in memory
+  float maxGameSeconds = 3600.0f;  // a game that runs this long is ended as stuck
+};
+
+struct HeadlessResult {
+  int gamesFinished = 0;
+  int drops = 0;
+  double simSeconds = 0;
+  double wallSeconds = 0;
+  int lastScore = 0;
+  bool scoreMatchedMerges = true;  // every finished game's score equalled the sum of its merges
+};
+
+HeadlessResult RunHeadless(const HeadlessOptions& options, std::ostream& out);
+
+}  // namespace zumbly

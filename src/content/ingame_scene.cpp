@@ -1,0 +1,113 @@
+#include "content/ingame_scene.h"
+
+#include "content/sounds.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "game/deadline.h"
+#include "game/dotted_line.h"
+#include "game/game_manager.h"
+#include "game/warning_line.h"
+#include "presentation/timeline.h"
+#include "ui/popup.h"
+
+namespace zumbly {
+
+SettingVariables GameAssets::Settings() {
+  SettingVariables v;
+  v.bgm = &bgm;
+  v.sound = &sound;
+  v.vibration = &vibration;
+  v.language = &language;
+  v.firstTimeConnection = &firstTimeConnection;
+  v.fruitSkin = &currentSkin;
+  v.coin = &coin;
+  v.coinPrev = &coinPrev;
+  v.coinRewardCount = &coinRewardCount;
+  v.coinRewardTime = &coinRewardTime;
+  for (auto& h : hasSkins) v.hasSkins.push_back(h.get());
+  return v;
+}
+
+void GameAssets::ResetVariables() {
+  for (VariableBase* v : std::initializer_list<VariableBase*>{&score, &coin, &coinPrev, &currentSkin, &vibration, &bgm, &sound,
+                                                              &language, &firstTimeConnection, &coinRewardCount,
+                                                              &coinRewardTime})
+    v->OnEnable();
+  for (auto& h : hasSkins) h->OnEnable();
+}
+
+void BuildServices(GameAssets& assets) {
+  engine::Engine::BuildScope scope;
+  if (!SettingManager::Instance()) {
+    engine::GameObject* s = engine::GameObject::Create("SettingManager");
+    s->AddComponent<SettingManager>(assets.Settings());
+  }
+  CreateAudioManager(&assets.bgm, &assets.sound);
+  if (!PopupManager::Instance()) engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
+}
+
+namespace {
+engine::GameObject* Marker(const char* name, engine::Vector2 p, engine::Transform* parent = nullptr) {
+  engine::GameObject* g = engine::GameObject::Create(name, parent);
+  g->transform()->SetLocalPosition({p.x, p.y, 0});
+  return g;
+}
+}  // namespace
+
+InGameScene BuildInGameScene(GameAssets& assets, const InGameLayout& l) {
+  InGameScene s;
+  SetUpLayers();
+
+  engine::GameObject* camObj = Marker("Main Camera", l.cameraPosition);
+  camObj->transform()->SetLocalPosition({l.cameraPosition.x, l.cameraPosition.y, -10});
+  s.camera = camObj->AddComponent<engine::Camera>();
+  s.camera->orthographicSize = l.cameraSize;
+  s.camera->isMain = true;
+
+  s.box = BuildBox(l.box);
+  s.pieces = Marker("Pieces", {0, 0});
+  DeadlineAreas areas = BuildDeadlineAreas(l.box, {}, s.pieces->transform());
+  s.deadline = areas.deadlineComponent;
+  s.warning = areas.warningLine;
+
+  engine::GameObject* gmObj = engine::GameObject::Create("GameManager");
+  GameManager* gm = gmObj->AddComponent<GameManager>();
+  s.controller = gm;
+  gm->fruitSettings = &assets.fruitSettings;
+  gm->score = &assets.score;
+  gm->coin = &assets.coin;
+  gm->coinPrev = &assets.coinPrev;
+  gm->vibration = &assets.vibration;
+  gm->cloudData = &assets.cloudData;
+  gm->mainCamera = s.camera;
+  gm->dropline = Marker("DropLine", {0, l.dropY});
+  gm->bottomLine = Marker("BottomLine", {0, l.box.floorY});
+  gm->dropLeft = Marker("DropLeft", {l.box.left(), l.dropY});
+  gm->dropRight = Marker("DropRight", {l.box.right(), l.dropY});
+  gm->m_DropPoint = Marker("DropPoint", {0, l.dropY});
+  gm->deadline = areas.deadline;
+  gm->deadlineComponent = areas.deadlineComponent;
+  gm->screenshotLD = Marker("ScreenshotLD", {l.box.left() - l.box.thickness, l.box.floorY - l.box.thickness});
+  gm->screenshotRU = Marker("ScreenshotRU", {l.box.right() + l.box.thickness, l.box.floorY + l.box.wallHeight});
+
+  engine::GameObject* lineObj = Marker("AimLine", {0, 0}, gm->m_DropPoint->transform());
+  gm->line = lineObj->AddComponent<DottedLine>();
+  engine::GameObject* dots = engine::GameObject::Create("Dots", lineObj->transform());
+  gm->line->spriteRenderer = dots->AddComponent<engine::SpriteRenderer>();
+  lineObj->SetActive(false);
+
+  // The game-over sequence: picture, then the record, then the dialog.
+  engine::GameObject* tlObj = engine::GameObject::Create("GameoverTimeline");
+  Timeline* tl = tlObj->AddComponent<Timeline>();
+  tl->entries = {{0.3f, "TakeScreenshot", [gm] { gm->TakeScreenshot(); }},
+                 {0.6f, "EndGame", [gm] { gm->EndGame(); }},
+                 {1.0f, "OpenGameoverPopup", [gm] { gm->OpenGameoverPopup(); }}};
+  gm->gameoverTimeline = tl;
+
+  engine::GameObject* poolObj = engine::GameObject::Create("ObjectPool");
+  s.pool = poolObj->AddComponent<ObjectPool>();
+  s.pool->objects = BoardPoolElements(assets, s.pieces);
+  return s;
+}
+
+}  // namespace zumbly

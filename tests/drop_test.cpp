@@ -1,0 +1,179 @@
+// The drop controller on the assembled board scene, driven through the engine's touch input.
+#include <gtest/gtest.h>
+
+#include "content/ingame_scene.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+
+#include <nlohmann/json.hpp>
+#include "game/fruit.h"
+#include "game/game_manager.h"
+
+using namespace zumbly;
+
+namespace {
+class Finger : public engine::FrameBackend {
+ public:
+  void PollInput() override { engine::Input::SetPointer(pos, down); }
+  engine::Vector2 pos;
+  bool down = false;
+};
+
+struct DropScene {
+  GameAssets assets;
+  engine::Engine engine;
+  Finger finger;
+  InGameScene scene;
+  GameManager* gm = nullptr;
+
+  DropScene() {
+    engine::PlayerPrefs::SetStore(nullptr);
+    assets.ResetVariables();
+    engine::Screen::SetSize(1080, 1920);
+    engine::Random::InitState(3);
+    engine.SetBackend(&finger);
+    {
+      engine::Engine::BuildScope build;
+      scene = BuildInGameScene(assets);
+    }
+    gm = scene.controller;
+    Frames(40);  // the first piece is held after the reload cooldown
+  }
+  ~DropScene() {
+    engine.SetBackend(nullptr);
+    Fruit::ActivatedFruits().clear();
+    Fruit::Fruits().clear();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
+  }
+  engine::Vector2 Screen(float worldX) const {
+    engine::Vector3 s = scene.camera->WorldToScreenPoint({worldX, gm->DropY(), 0});
+    return {s.x, s.y};
+  }
+  void Press(float worldX) {
+    finger.pos = Screen(worldX);
+    finger.down = true;
+    Frames(1);
+  }
+  void Lift() {
+    finger.down = false;
+    Frames(1);
+  }
+};
+}  // namespace
+
+TEST(DropController, HoldsMovesWithinTheMarkersAndDrops) {
+  DropScene s;
+  Fruit* held = s.gm->CurrentFruit();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->State(), FruitState::Died);
+  EXPECT_FALSE(held->Collider()->enabled());
+
+  float left = s.gm->dropLeft->transform()->position().x, right = s.gm->dropRight->transform()->position().x;
+  for (float x : {-100.0f, 100.0f, 0.7f}) {
+    s.Press(x);
+    s.Frames(2);
+    float half = held->transform()->localScale().x;
+    float px = held->transform()->position().x;
+    EXPECT_GE(px, left + half - 1e-4f) << x;
+    EXPECT_LE(px, right - half + 1e-4f) << x;
+    EXPECT_NEAR(held->transform()->position().y, s.gm->DropY(), 1e-4f);
+  }
+  EXPECT_NEAR(held->transform()->position().x, 0.7f, 1e-3f);
+  s.Lift();
+  EXPECT_EQ(s.gm->CurrentFruit(), nullptr);
+  EXPECT_EQ(s.gm->FallingFruit(), held);
+  EXPECT_EQ(held->State(), FruitState::Deadline);
+  EXPECT_TRUE(held->Collider()->enabled());
+  s.Frames(30);
+  EXPECT_LT(held->transform()->position().y, s.gm->DropY() - 0.5f) << "it falls";
+}
+
+TEST(DropController, ASecondLiftWithinAQuarterSecondDropsNothing) {
+  DropScene s;
+  s.Press(0);
+  s.Lift();
+  ASSERT_EQ(s.gm->dropCount(), 1);
+  s.Frames(31);  // the next piece arrives after the cooldown
+  ASSERT_NE(s.gm->CurrentFruit(), nullptr);
+  s.Press(1);
+  s.Lift();  // within 0.25 s of the piece appearing
+  EXPECT_EQ(s.gm->dropCount(), 1);
+  s.Frames(15);
+  s.Press(1);
+  s.Lift();
+  EXPECT_EQ(s.gm->dropCount(), 2);
+}
+
+TEST(DropController, NextKindIsAlwaysOneToFive) {
+  DropScene s;
+  std::vector<int> seen(kPieceKindCount, 0);
+  s.gm->OnChangeNextFruit().AddLambda([&](int k) { ++seen.at(static_cast<size_t>(k)); });
+  for (int i = 0; i < 400; ++i) s.gm->SetNextFruit();
+  for (int k = 0; k < 5; ++k) EXPECT_GT(seen[static_cast<size_t>(k)], 40) << k;
+  for (int k = 5; k < kPieceKindCount; ++k) EXPECT_EQ(seen[static_cast<size_t>(k)], 0) << k;
+}
+
+TEST(DropController, ATouchOverAButtonNeitherMovesNorDrops) {
+  DropScene s;
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::RectTransform>();
+  engine::GameObject* button = engine::GameObject::Create("Button", canvas->transform());
+  auto* rt = button->AddComponent<engine::RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0, 0};
+  rt->pivot = {0, 0};
+  rt->sizeDelta = {1080, 1920};  // covers the whole screen
+  button->AddComponent<engine::Image>();
+  int clicks = 0;
+  button->AddComponent<engine::Button>()->onClick().AddLambda([&] { ++clicks; });
+
+  Fruit* held = s.gm->CurrentFruit();
+  float x0 = held->transform()->position().x;
+  s.Press(2.0f);
+  s.Frames(2);
+  s.Lift();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(s.gm->dropCount(), 0);
+  EXPECT_FLOAT_EQ(held->transform()->position().x, x0);
+}
+
+TEST(GameLife, PausesNestAndAnExtraResumeChangesNothing) {
+  DropScene s;
+  s.gm->Resume();
+  EXPECT_EQ(s.gm->pauseCount(), 0);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  s.gm->Pause();
+  s.gm->Pause();
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
+  s.gm->Resume();
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
+  s.gm->Resume();
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+  s.gm->Pause();
+  s.gm->ForceResume();
+  EXPECT_EQ(s.gm->pauseCount(), 0);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+TEST(GameLife, GoingToTheBackgroundSavesTheBoardAndEndingEmptiesIt) {
+  DropScene s;
+  s.Press(0);
+  s.Lift();
+  s.Frames(120);
+  s.engine.SendApplicationPause(true);
+  EXPECT_TRUE(s.gm->IsApplicationBackground());
+  auto board = nlohmann::json::parse(engine::PlayerPrefs::GetString("GameData", ""));
+  EXPECT_EQ(board["Fruits"].size(), 1u);
+  s.engine.SendApplicationPause(false);
+  s.gm->EndGame();
+  board = nlohmann::json::parse(engine::PlayerPrefs::GetString("GameData", ""));
+  EXPECT_TRUE(board["Fruits"].empty());
+  EXPECT_EQ(s.assets.cloudData.ClearCount, 1);
+  EXPECT_TRUE(s.assets.cloudData.AdFlag);
+}

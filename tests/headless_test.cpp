@@ -1,0 +1,178 @@
+// Whole games on the headless board: the bot through the real input path, the saved board across
+// runs, and stored data that survives a kill at any moment.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/headless_game.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+using namespace zumbly;
+
+namespace {
+std::vector<nlohmann::json> Lines(const std::string& text) {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+std::string PlayHeadless(const HeadlessOptions& o) {
+  std::ostringstream out;
+  RunHeadless(o, out);
+  return out.str();
+}
+
+std::filesystem::path FreshDir(const std::string& name) {
+  auto d = std::filesystem::path(::testing::TempDir()) / ("zumbly_" + name + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(d);
+  return d;
+}
+
+std::string StoredBoard(const std::filesystem::path& dir) {
+  engine::PlayerPrefs::OpenDataDir(dir);
+  std::string board = engine::PlayerPrefs::GetString("GameData", "");
+  engine::PlayerPrefs::SetStore(nullptr);
+  return board;
+}
+}  // namespace
+
+TEST(Headless, BotGamesEndWithTheScoreOfTheirMergesAndRepeatBySeed) {
+  for (const char* bot : {"random", "greedy"}) {
+    HeadlessOptions o;
+    o.seed = 7;
+    o.games = 2;
+    o.bot = bot;
+    std::ostringstream out;
+    HeadlessResult r = RunHeadless(o, out);
+    EXPECT_EQ(r.gamesFinished, 2) << bot;
+    EXPECT_TRUE(r.scoreMatchedMerges) << bot;
+    auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 3u) << bot;
+    EXPECT_EQ(lines[0]["event"], "start");
+    for (size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i]["event"], "game_over");
+      EXPECT_GT(lines[i]["drops"].get<int>(), 5);
+      EXPECT_GT(lines[i]["score"].get<int>(), 0);
+    }
+    // The same seed prints the same lines, all but the wall time.
+    auto again = Lines(PlayHeadless(o));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      lines[i].erase("wall_ms");
+      again[i].erase("wall_ms");
+      EXPECT_EQ(lines[i], again[i]) << bot;
+    }
+  }
+}
+
+TEST(Headless, AStoppedGameResumesItsBoard) {
+  auto dir = FreshDir("resume");
+  HeadlessOptions o;
+  o.seed = 3;
+  o.drops = 20;
+  o.dataDir = dir.string();
+  PlayHeadless(o);
+  std::string saved = StoredBoard(dir);
+  auto board = nlohmann::json::parse(saved);
+  ASSERT_TRUE(board["Fruits"].is_array());
+  ASSERT_GT(board["Fruits"].size(), 3u);
+
+  // Started again on the same folder (and stopped at once), it holds the same board.
+  o.drops = 0;
+  auto start = Lines(PlayHeadless(o)).at(0);
+  EXPECT_EQ(start["resumed_pieces"].get<size_t>(), board["Fruits"].size());
+  EXPECT_EQ(start["score"], board["Score"]);
+  EXPECT_EQ(start["current"], board["CurrentFruit"]);
+  EXPECT_EQ(start["next"], board["NextFruit"]);
+  EXPECT_EQ(start["last_chance_used"], board["IsLastChanceUsed"]);
+  auto resaved = nlohmann::json::parse(StoredBoard(dir));
+  ASSERT_EQ(resaved["Fruits"].size(), board["Fruits"].size());
+  for (size_t i = 0; i < board["Fruits"].size(); ++i) {
+    EXPECT_EQ(resaved["Fruits"][i]["Kind"], board["Fruits"][i]["Kind"]);
+    for (const char* m : {"PositionX", "PositionY", "RotationZ"})
+      // Two frames of physics pass before the second save: resting pieces barely move.
+      EXPECT_NEAR(resaved["Fruits"][i][m].get<double>(), board["Fruits"][i][m].get<double>(), 0.25) << m;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Headless, BadSavedBoardsStartEmptyWithAWarning) {
+  const std::string good =
+      R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":3,"PositionX":0.5,"PositionY":-5.0,"PositionZ":0.001,"RotationX":0,"RotationY":0,"RotationZ":30}],"IsLastChanceUsed":true,"Score":120})";
+  struct Case {
+    std::string text;
+    int pieces;
+    int score;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {good, 1, 120, false},
+      {good.substr(0, good.size() / 2), 0, 0, true},                                     // truncated
+      {R"({"CurrentFruit":"two","NextFruit":1,"Fruits":[],"Score":5})", 0, 0, true},       // wrongly typed
+      {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":"x"}],"Score":5})", 0, 0, true},
+      {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":44,"PositionX":0,"PositionY":0,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}]})", 0, 0, true},
+      {R"({"CurrentFruit":2,"NextFruit":1,"IsLastChanceUsed":false,"Score":77})", 0, 77, false},  // no "Fruits": kinds and score only
+      // A piece above the deadline resets the game.
+      {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":0,"PositionX":0,"PositionY":4.9,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    auto dir = FreshDir("bad");
+    engine::PlayerPrefs::OpenDataDir(dir);
+    engine::PlayerPrefs::SetString("GameData", c.text);
+    engine::PlayerPrefs::Save();
+    engine::PlayerPrefs::SetStore(nullptr);
+    engine::Log::Clear();
+    HeadlessOptions o;
+    o.drops = 0;
+    o.dataDir = dir.string();
+    auto start = Lines(PlayHeadless(o)).at(0);
+    EXPECT_EQ(start["resumed_pieces"].get<int>(), c.pieces) << c.text;
+    EXPECT_EQ(start["score"].get<int>(), c.score) << c.text;
+    EXPECT_EQ(!engine::Log::Messages(engine::LogLevel::Warning).empty(), c.warns) << c.text;
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(Headless, AKillAtAnyMomentLeavesStoredDataThatLoads) {
+  auto dir = FreshDir("kill");
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; ++round) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FILE* sink = std::fopen("/dev/null", "w");
+      if (sink) ::dup2(fileno(sink), STDOUT_FILENO);
+      ::execl(ZUMBLY_BINARY, ZUMBLY_BINARY, "--headless", "--games", "1000", "--seed", std::to_string(round).c_str(),
+              "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(30, 400)(rng)) * 1000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed";
+
+    engine::Log::Clear();
+    ASSERT_TRUE(engine::PlayerPrefs::OpenDataDir(dir)) << "round " << round;
+    std::string board = engine::PlayerPrefs::GetString("GameData", "");
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("FirstTime", 0), 1) << "round " << round;
+    engine::PlayerPrefs::SetStore(nullptr);
+    if (!board.empty()) {
+      auto j = nlohmann::json::parse(board, nullptr, false);
+      EXPECT_FALSE(j.is_discarded()) << "round " << round << ": " << board;
+    }
+    EXPECT_TRUE(engine::Log::Messages(engine::LogLevel::Warning).empty()) << "round " << round;
+  }
+  std::filesystem::remove_all(dir);
+}
