@@ -2,9 +2,11 @@
 
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "game/deadline.h"
 #include "game/effect.h"
 #include "game/fruit.h"
 #include "game/fruit_shader.h"
+#include "game/warning_line.h"
 
 namespace zumbly {
 
@@ -42,6 +44,55 @@ Box BuildBox(const BoxLayout& l, engine::Transform* parent) {
   b.leftWall = StaticBox("WallLeft", t, {l.left() - th * 0.5f, l.floorY + l.wallHeight * 0.5f}, {th, l.wallHeight});
   b.rightWall = StaticBox("WallRight", t, {l.right() + th * 0.5f, l.floorY + l.wallHeight * 0.5f}, {th, l.wallHeight});
   return b;
+}
+
+namespace {
+// A static trigger spanning the box's inner width between two heights.
+engine::GameObject* TriggerArea(const char* name, engine::Transform* parent, float width, float bottom, float top) {
+  engine::GameObject* g = engine::GameObject::Create(name, parent);
+  g->transform()->SetLocalPosition({0, (bottom + top) * 0.5f, 0});
+  auto* c = g->AddComponent<engine::BoxCollider2D>();
+  c->SetSize({width, top - bottom});
+  c->SetTrigger(true);
+  return g;
+}
+
+// A sprite stretched across the box at a height; a missing sprite leaves the renderer empty.
+engine::SpriteRenderer* BandSprite(engine::GameObject* g, const engine::Sprite* sprite, float width, int order) {
+  auto* sr = g->AddComponent<engine::SpriteRenderer>();
+  sr->sprite = sprite;
+  sr->sortingOrder = order;
+  if (sprite && sprite->sizeInUnits().x > 0) g->transform()->SetLocalScale({width / sprite->sizeInUnits().x, 1, 1});
+  return sr;
+}
+}  // namespace
+
+DeadlineAreas BuildDeadlineAreas(const BoxLayout& box, const DeadlineLayout& l, engine::Transform* parent,
+                                 const engine::Sprite* lineSprite, const engine::Sprite* warningSprite) {
+  engine::Engine::BuildScope scope;  // the components wake with their links set
+  DeadlineAreas a;
+  const float wallTop = box.floorY + box.wallHeight;
+  const float lineY = wallTop - l.lineBelowTop;
+  const float top = wallTop + l.areaAboveTop;
+
+  a.deadlinePosition = engine::GameObject::Create("DeadlinePosition", parent);
+  a.deadlinePosition->transform()->SetLocalPosition({0, lineY, 0});
+  BandSprite(a.deadlinePosition, lineSprite, box.innerWidth, 5);
+
+  a.deadline = TriggerArea("Deadline", parent, box.innerWidth, lineY - l.areaBelowLine, top);
+  a.deadlineComponent = a.deadline->AddComponent<Deadline>();
+  a.deadlineComponent->boxCollider = a.deadline->GetComponent<engine::BoxCollider2D>();
+  a.deadlineComponent->deadlinePosition = a.deadlinePosition;
+
+  a.warning = TriggerArea("WarningLine", parent, box.innerWidth, lineY - l.warningDepth, top);
+  // The blinking sprite sits on the line, on its own object so that its scale leaves the area alone.
+  engine::GameObject* glow = engine::GameObject::Create("Warning", parent);
+  glow->transform()->SetLocalPosition({0, lineY, 0});
+  engine::SpriteRenderer* sr = BandSprite(glow, warningSprite, box.innerWidth, 4);
+  sr->color.a = 0.0f;
+  a.warningLine = a.warning->AddComponent<WarningLine>();
+  a.warningLine->deadline = sr;
+  return a;
 }
 
 engine::Template PieceTemplate(FruitKind kind, BoardAssets& assets) {

@@ -10,10 +10,14 @@
 #include "data/variable.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "game/fruit_settings.h"
 #include "game/object_pool.h"
 
 namespace zumbly {
+
+class Deadline;
+class WarningLine;
 
 // The shared data assets of one run. They outlive every scene (create them before the engine).
 struct BoardAssets {
@@ -55,6 +59,27 @@ struct Box {
 // Sets the layer names and their collisions (pieces on layer 10, "Fruit").
 void SetUpLayers();
 Box BuildBox(const BoxLayout& layout, engine::Transform* parent = nullptr);
+
+// The deadline's two trigger areas, placed against the box. The deadline marker sits at the
+// deadline height; both areas reach over the walls into the drop zone. Pass the parent that the
+// pieces live under (or none for both), since the deadline compares local heights.
+struct DeadlineLayout {
+  float lineBelowTop = 2.0f;   // the deadline height, under the top of the walls
+  float areaAboveTop = 3.0f;   // how far both areas reach over the walls
+  float areaBelowLine = 0.25f; // the deadline area starts a little under the line
+  float warningDepth = 1.5f;   // the warning area starts this far under the line
+};
+
+struct DeadlineAreas {
+  engine::GameObject* deadline = nullptr;          // carries the Deadline and its trigger
+  Deadline* deadlineComponent = nullptr;
+  engine::GameObject* deadlinePosition = nullptr;  // the marker, with the dashed line sprite
+  engine::GameObject* warning = nullptr;           // carries the WarningLine and its trigger
+  WarningLine* warningLine = nullptr;
+};
+
+DeadlineAreas BuildDeadlineAreas(const BoxLayout& box, const DeadlineLayout& layout = {}, engine::Transform* parent = nullptr,
+                                 const engine::Sprite* lineSprite = nullptr, const engine::Sprite* warningSprite = nullptr);
 
 // A piece template: root on the piece layer with a rigid body, a circle (radius 1 in local
 // units) and a box collider, the Fruit component; children Body, Face and Glasses with sprites.

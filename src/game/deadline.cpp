@@ -71,11 +71,9 @@ void Deadline::FixedUpdate() {
 }
 
 void Deadline::LoseGame() {
-  if (onLose) {
-    onLose();
-    return;
-  }
-  engine::Log::Warning("a piece stood over the deadline too long, but nobody ends the game");
+  if (onLose) onLose();
+  else if (GameManager* gm = GameManager::Instance()) gm->LoseGame();
+  else engine::Log::Warning("a piece stood over the deadline too long, but no game controller ends the game");
 }
 
 }  // namespace zumbly

@@ -13,9 +13,9 @@ namespace zumbly {
 
 // How long one piece has stood above the line.
 struct Timer {
-  explicit Timer(zumbly::Fruit* fruit) : Fruit(fruit) {}
+  explicit Timer(::zumbly::Fruit* fruit) : Fruit(fruit) {}
   float Tick = 0;  // seconds above the line
-  zumbly::Fruit* Fruit;
+  ::zumbly::Fruit* Fruit;
 };
 
 class Deadline : public engine::Component {
@@ -25,7 +25,7 @@ class Deadline : public engine::Component {
   // ---- scene set-up
   engine::BoxCollider2D* boxCollider = nullptr;  // the trigger area (taken from this object when unset)
   engine::GameObject* deadlinePosition = nullptr;  // its local y is the deadline height
-  // Who hears that the game is lost; empty means the game controller.
+  // Who hears that the game is lost; empty means the game controller (GameManager::LoseGame).
   std::function<void()> onLose;
 
   void Awake() override;

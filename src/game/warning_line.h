@@ -1,5 +1,5 @@
-// The warning line: a trigger area just under the deadline. While any piece has lingered in it
-// for more than a second, the warning sprite blinks between clear and half opaque.
+// The warning line: a trigger area from a little under the deadline upwards. While any piece has
+// lingered in it for more than a second, the warning sprite blinks between clear and half opaque.
 #pragma once
 
 #include <map>
