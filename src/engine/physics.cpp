@@ -27,11 +27,20 @@ b2BodyType ToB2(RigidbodyType2D t) {
 
 // ------------------------------------------------------------------ contact listener
 
-class PhysicsWorld::Listener : public b2ContactListener {
+// Also the world's contact filter: pairs are asked of the layer matrix with the objects' own
+// layers, all 32 of them (Box2D's 16 filter bits cannot hold a 32-layer matrix).
+class PhysicsWorld::Listener : public b2ContactListener, public b2ContactFilter {
  public:
   explicit Listener(PhysicsWorld* w) : w_(w) {}
   void BeginContact(b2Contact* c) override { Record(c, PendingContact::Begin); }
   void EndContact(b2Contact* c) override { Record(c, PendingContact::End); }
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    if (!b2ContactFilter::ShouldCollide(a, b)) return false;
+    Collider2D* ca = ColliderOf(a);
+    Collider2D* cb = ColliderOf(b);
+    if (!ca || !cb) return true;
+    return (w_->CollisionMask(ca->gameObject()->layer()) >> (cb->gameObject()->layer() & 31)) & 1u;
+  }
 
  private:
   void Record(b2Contact* c, PendingContact::Type type) {
@@ -59,12 +68,16 @@ class PhysicsWorld::Listener : public b2ContactListener {
 PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))) {
   listener_ = std::make_unique<Listener>(this);
   world_->SetContactListener(listener_.get());
+  world_->SetContactFilter(listener_.get());
   matrix_.fill(0xFFFFFFFFu);
   pending_.reserve(512);
   delivering_.reserve(1024);
 }
 
-PhysicsWorld::~PhysicsWorld() { world_->SetContactListener(nullptr); }
+PhysicsWorld::~PhysicsWorld() {
+  world_->SetContactListener(nullptr);
+  world_->SetContactFilter(nullptr);
+}
 
 void PhysicsWorld::Register(Rigidbody2D* rb) { bodies_.push_back(rb); }
 void PhysicsWorld::Unregister(Rigidbody2D* rb) { std::erase(bodies_, rb); }
@@ -103,6 +116,8 @@ void PhysicsWorld::PushPoses() {
     if (t->poseDirty()) {
       Vector3 p = t->position();
       body->SetTransform({p.x, p.y}, t->worldRotationZ() * kDeg2Rad);
+      // Box2D leaves a moved sleeping body asleep, and its contacts stale with it.
+      if (body->GetType() != b2_staticBody) body->SetAwake(true);
       t->ClearPoseDirty();
     }
   }
@@ -366,15 +381,7 @@ void Collider2D::CreateFixture() {
   def.friction = friction;
   def.restitution = bounciness;
   def.isSensor = isTrigger_;
-  int layer = gameObject()->layer() & 31;
-  def.filter.categoryBits = static_cast<uint16_t>(1u << (layer & 15));
-  def.filter.maskBits = 0xFFFF;
-  // Box2D filters carry 16 bits; layers above 15 fold onto the same bits with the same rows.
-  uint32_t row = World().CollisionMask(layer);
-  uint16_t mask = 0;
-  for (int l = 0; l < 32; ++l)
-    if (row & (1u << l)) mask |= static_cast<uint16_t>(1u << (l & 15));
-  def.filter.maskBits = mask;
+  // Layers are filtered by the world's contact filter, not by Box2D's filter bits.
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
   fixture_ = body->CreateFixture(&def);
   delete shape;  // Box2D cloned it
