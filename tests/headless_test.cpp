@@ -157,7 +157,8 @@ TEST(Headless, AKillAtAnyMomentLeavesStoredDataThatLoads) {
               "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(30, 400)(rng)) * 1000);
+    // Early kills land in start-up and the first save; later ones in play and its saves.
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(5, 600)(rng)) * 1000);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -166,7 +167,11 @@ TEST(Headless, AKillAtAnyMomentLeavesStoredDataThatLoads) {
     engine::Log::Clear();
     ASSERT_TRUE(engine::PlayerPrefs::OpenDataDir(dir)) << "round " << round;
     std::string board = engine::PlayerPrefs::GetString("GameData", "");
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("FirstTime", 0), 1) << "round " << round;
+    // Killed before its first flush, a first run leaves nothing; after it, the settings are whole.
+    if (engine::PlayerPrefs::HasKey("BGM")) {
+      EXPECT_EQ(engine::PlayerPrefs::GetInt("FirstTime", 0), 1) << "round " << round;
+      EXPECT_TRUE(engine::PlayerPrefs::HasKey("Skin0")) << "round " << round;
+    }
     engine::PlayerPrefs::SetStore(nullptr);
     if (!board.empty()) {
       auto j = nlohmann::json::parse(board, nullptr, false);
