@@ -23,4 +23,9 @@ static void BM_DrawBoardArt(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawBoardArt)->Unit(benchmark::kMillisecond);
 
+static void BM_DrawInterfaceArt(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(zumbly::art::DrawInterfaceArt().size());
+}
+BENCHMARK(BM_DrawInterfaceArt)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -73,10 +73,10 @@ SpriteLibrary::SpriteLibrary() {
   // so the library is the same whatever the threads' timing.
   std::vector<std::future<std::vector<art::NamedArt>>> sets;
   for (int skin = 0; skin < kArtSkinCount; ++skin) sets.push_back(std::async(std::launch::async, art::DrawSkinSet, skin));
-  auto board = std::async(std::launch::async, art::DrawBoardArt);
+  sets.push_back(std::async(std::launch::async, art::DrawBoardArt));
+  sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
-  for (auto& a : board.get()) Add(std::move(a.name), std::move(a.texture));
 }
 
 const SpriteLibrary& SpriteLibrary::Shared() {

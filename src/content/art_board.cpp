@@ -263,13 +263,13 @@ Texture HangerLight() {
   Canvas cv(128, 128);
   cv.Paint(0, 0, 128, 128, [](float x, float y) { return sdf::Circle(x, y, 64, 70, 58); }, [](float x, float y) {
     float r = std::min(1.0f, Len(x - 64, y - 70) / 58.0f);
-    return Rgb(255, 226, 140, 0.55f * (1 - r) * (1 - r));
+    return Rgb(255, 222, 120, 0.85f * (1 - r));
   });
-  cv.FillLine(64, 0, 64, 46, 3, kInk);  // the cord
-  Outlined(cv, 48, 58, 80, 90, [](float x, float y) { return sdf::Circle(x, y, 64, 72, 16); },
-           [](float x, float y) { return Mix(Rgb(255, 252, 224), Rgb(255, 214, 96), Smoothstep(2, 18, Len(x - 59, y - 67))); },
+  cv.FillLine(64, 0, 64, 40, 3, kInk);  // the cord
+  Outlined(cv, 42, 50, 86, 94, [](float x, float y) { return sdf::Circle(x, y, 64, 72, 22); },
+           [](float x, float y) { return Mix(Rgb(255, 253, 230), Rgb(255, 206, 80), Smoothstep(2, 26, Len(x - 57, y - 65))); },
            3.0f);
-  Outlined(cv, 54, 44, 74, 60, [](float x, float y) { return sdf::RoundBox(x, y, 64, 53, 9, 8, 3); },
+  Outlined(cv, 52, 38, 76, 54, [](float x, float y) { return sdf::RoundBox(x, y, 64, 46, 11, 8, 3); },
            Flat(Rgb(140, 118, 108)), 3.0f);
   return std::move(cv).ToTexture();
 }
@@ -331,9 +331,9 @@ Texture Logo() {
       {{false, 0, 0, 0, 1}, {false, 0, 1, 0.9f, 1}},     // L
       {{false, 0, 0, 0.5f, 0.5f}, {false, 1, 0, 0.5f, 0.5f}, {false, 0.5f, 0.5f, 0.5f, 1}},  // Y
   };
-  const float widths[] = {58, 62, 74, 58, 50, 62};
+  const float widths[] = {50, 54, 64, 48, 42, 54};
   const int colours[] = {7, 1, 5, 3, 6, 10};
-  const float h = 80, top = 140, thick = 20, line = 5, gap = 16;
+  const float h = 80, top = 140, thick = 20, line = 5, gap = 11;
   float total = -gap;
   for (float w : widths) total += w + thick + gap;
   float x = (512 - total) / 2 + thick / 2;
@@ -358,7 +358,7 @@ Texture Logo() {
   }
   // The mascot: a round sunflower-coloured piece peeking over the letters.
   const Px body = ToPx(KindColor(5));
-  Outlined(cv, 206, 14, 306, 114, [](float px, float py) { return sdf::Circle(px, py, 256, 70, 48); },
+  Outlined(cv, 208, 22, 304, 118, [](float px, float py) { return sdf::Circle(px, py, 256, 70, 48); },
            [&](float px, float py) { return Mix(Lighten(body, 0.3f), body, Smoothstep(10, 50, Len(px - 240, py - 52))); },
            5.0f);
   for (float side : {-1.0f, 1.0f}) {
@@ -393,6 +393,13 @@ std::vector<NamedArt> DrawBoardArt() {
   for (int i = 0; i < 4; ++i) out.push_back({"fx/cloud/" + std::to_string(i), CloudFrame(i)});
   add("fx/particle", Sparkle());
   add("fx/particle2", SoftDot());
+  add("missing", Missing());
+  return out;
+}
+
+std::vector<NamedArt> DrawInterfaceArt() {
+  std::vector<NamedArt> out;
+  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
   add("ui/coin", Coin());
   add("ui/shop", ShopIcon());
   add("ui/ranking", RankingIcon());
@@ -404,7 +411,6 @@ std::vector<NamedArt> DrawBoardArt() {
   add("ui/panel", Panel());
   add("ui/button", Button());
   add("logo/studio", Logo());
-  add("missing", Missing());
   return out;
 }
 

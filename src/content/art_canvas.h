@@ -117,7 +117,9 @@ struct NamedArt {
 
 // One skin set: bodies and faces of every kind (and the glasses for skin 2).
 std::vector<NamedArt> DrawSkinSet(int skin);
-// Board, effects, interface, logo, the "missing" stand-in.
+// Board, effects and the "missing" stand-in.
 std::vector<NamedArt> DrawBoardArt();
+// Interface icons, backgrounds and the studio logo.
+std::vector<NamedArt> DrawInterfaceArt();
 
 }  // namespace zumbly::art
