@@ -161,7 +161,10 @@ bool ParseBoard(const std::string& text, SavedBoard& b, std::string& why) {
 
 void GameManager::Load() {
   std::string text = engine::PlayerPrefs::GetString(kGameDataKey, "");
-  if (text.empty()) return;
+  if (text.empty()) {
+    engine::Log::Warning("no saved board; starting an empty board");
+    return;
+  }
   SavedBoard b;
   std::string why;
   if (!ParseBoard(text, b, why)) {
