@@ -4,8 +4,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/input.h"
 #include "engine/log.h"
@@ -41,6 +43,9 @@ bool SdlBackend::Open(std::string* why) {
   }
   // A touch screen game: the mouse is the finger, and touches already arrive as the mouse.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.linearFiltering ? "linear" : "nearest");
+  // The window's pixels go straight to the display; otherwise SDL would present them through an
+  // OpenGL texture (a software GL on machines without a GPU), which costs more than our drawing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
     *why = std::string("SDL video: ") + SDL_GetError();
     return false;
@@ -53,26 +58,58 @@ bool SdlBackend::Open(std::string* why) {
     *why = std::string("SDL window: ") + SDL_GetError();
     return false;
   }
-  // The software renderer draws the same pixels on every machine, so picture tests hold anywhere.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
-    *why = std::string("SDL software renderer: ") + SDL_GetError();
-    return false;
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  cache_ = std::make_unique<SdlDrawCache>(renderer_, options_.linearFiltering);
-  // Making the window and its renderer shows, hides and shows it again: that is its birth, not
-  // the player leaving, so it must not reach the game as a pause.
+  cache_ = std::make_unique<SdlDrawCache>();
+  int threads = options_.paintThreads > 0 ? options_.paintThreads
+                                          : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  painter_ = std::make_unique<BandPainter>(threads);
+  if (!MakeFrame(why)) return false;
+  // Whatever the window said while it was being made (shown, maybe hidden and shown again) is
+  // its birth, not the player leaving, so it must not reach the game as a pause.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
-  UpdateSize();
+  Screen::SetSize(width_, height_);
   return true;
+}
+
+// We draw into a surface of our own, always ARGB, with SDL's software renderer on it, and copy it
+// to the window when done: the frame is the same on every machine whatever the window's format,
+// and our rasterizer can write into it directly.
+bool SdlBackend::MakeFrame(std::string* why) {
+  DropFrame();
+  SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  width_ = ws ? ws->w : windowWidth_;
+  height_ = ws ? ws->h : windowHeight_;
+  frame_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width_), std::max(1, height_), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (frame_) renderer_ = SDL_CreateSoftwareRenderer(frame_);
+  if (!frame_ || !renderer_) {
+    if (why) *why = std::string("SDL software renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+  readBackFrame_ = -1;
+  return true;
+}
+
+void SdlBackend::DropFrame() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (frame_) SDL_FreeSurface(frame_);
+  renderer_ = nullptr;
+  frame_ = nullptr;
+}
+
+void SdlBackend::Present() {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  if (!ws) return;
+  SDL_BlitSurface(frame_, nullptr, ws, nullptr);
+  SDL_UpdateWindowSurface(window_);
 }
 
 SdlBackend::~SdlBackend() {
   if (engine_.backend() == this) engine_.SetBackend(nullptr);
-  cache_.reset();  // textures before their renderer
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  painter_.reset();
+  cache_.reset();
+  DropFrame();
   if (window_) SDL_DestroyWindow(window_);
   if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -80,14 +117,14 @@ SdlBackend::~SdlBackend() {
 // ------------------------------------------------------------------ size
 
 void SdlBackend::UpdateSize() {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
-  SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
-  bool changed = (w != width_ || h != height_);
-  width_ = w;
-  height_ = h;
-  Screen::SetSize(w, h);
-  if (changed && framesDrawn_ > 0) screenSizeChanged_.Invoke(w, h);
+  int oldW = width_, oldH = height_;
+  std::string why;
+  if (!MakeFrame(&why)) {
+    Log::Error("window resized but the frame could not follow: {}", why);
+    return;
+  }
+  Screen::SetSize(width_, height_);
+  if (width_ != oldW || height_ != oldH) screenSizeChanged_.Invoke(width_, height_);
 }
 
 void SdlBackend::SetWindowSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }

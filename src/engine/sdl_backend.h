@@ -20,6 +20,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace engine {
@@ -33,6 +34,9 @@ struct SdlOptions {
   // in the environment does the same.
   bool offscreen = false;
   bool linearFiltering = true;  // smooth scaling of sprites; off gives nearest-pixel sampling
+  // Threads that paint the frame (in bands); 0: up to 4, as the machine has cores. The frame is
+  // the same bytes whatever the number.
+  int paintThreads = 0;
 };
 
 // One pixel as read back from the frame: 8-bit channels.
@@ -41,7 +45,10 @@ struct Pixel {
   constexpr bool operator==(const Pixel&) const = default;
 };
 
-class SdlDrawCache;  // textures uploaded to the renderer, text rasters (sdl_draw.cpp)
+class SdlDrawCache;  // textures converted for drawing, text rasters (sdl_draw.cpp)
+struct TexelTarget;
+struct DrawCommand;
+class BandPainter;
 
 class SdlBackend : public FrameBackend {
  public:
@@ -81,14 +88,21 @@ class SdlBackend : public FrameBackend {
   void SetPause(bool paused);
   void SetFocus(bool focused);
   void Quit();
+  bool MakeFrame(std::string* why);  // the frame surface and its renderer, at the window's size
+  void DropFrame();
+  TexelTarget Target() const;
+  void Present();
   void DrawWorld();
   void DrawInterface();
 
   Engine& engine_;
   SdlOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* frame_ = nullptr;       // what is drawn: ARGB, the same on every machine
+  SDL_Renderer* renderer_ = nullptr;   // SDL's software renderer on the frame
   std::unique_ptr<SdlDrawCache> cache_;
+  std::unique_ptr<BandPainter> painter_;
+  std::vector<DrawCommand> commands_;
   Event<int, int> screenSizeChanged_;
   int width_ = 0, height_ = 0;
   int windowWidth_ = 0, windowHeight_ = 0;  // mouse coordinates are window coordinates

@@ -17,6 +17,15 @@ namespace {
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f)); }
 
+// The sprite's rectangle in whole texels, kept inside its texture.
+TexelRect SpriteTexels(const Sprite& sp) {
+  int tw = sp.texture->width, th = sp.texture->height;
+  int x = std::clamp(static_cast<int>(sp.rect.x), 0, tw), y = std::clamp(static_cast<int>(sp.rect.y), 0, th);
+  int w = std::clamp(static_cast<int>(std::lround(sp.rect.width)), 0, tw - x);
+  int h = std::clamp(static_cast<int>(std::lround(sp.rect.height)), 0, th - y);
+  return {x, y, w, h};
+}
+
 constexpr int64_t kTextKeepFrames = 120;   // a label unseen for two seconds gives its raster back
 constexpr int64_t kSweepEveryFrames = 60;  // freed textures are looked for once a second
 
@@ -24,64 +33,36 @@ constexpr int64_t kSweepEveryFrames = 60;  // freed textures are looked for once
 
 // ------------------------------------------------------------------ texture cache
 
-SdlDrawCache::SdlDrawCache(SDL_Renderer* renderer, bool linearFiltering) : renderer_(renderer), linear_(linearFiltering) {}
-
-SdlDrawCache::~SdlDrawCache() {
-  for (auto& [key, u] : uploads_) Release(u);
-}
-
-void SdlDrawCache::Release(Upload& u) {
-  if (u.colour) SDL_DestroyTexture(u.colour);
-  if (u.mask) SDL_DestroyTexture(u.mask);
-  u.colour = u.mask = nullptr;
-}
-
-SdlDrawCache::Upload& SdlDrawCache::Find(const std::shared_ptr<Texture>& t) {
-  Upload& u = uploads_[t.get()];
-  if (u.source.expired() || u.version != t->version) {
-    Release(u);
-    u.source = t;
-    u.version = t->version;
+TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
+  Converted& c = converted_[t.get()];
+  if (c.source.expired() || c.version != t->version || !c.done) {
+    c.source = t;
+    c.version = t->version;
+    c.done = true;
+    c.texels.clear();
+    c.pitch = 0;
+    size_t n = static_cast<size_t>(std::max(0, t->width)) * static_cast<size_t>(std::max(0, t->height));
+    if (n > 0 && t->pixels.size() >= n) {
+      // One spare column and row of nothing, so bilinear sampling can always read right and down.
+      const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
+      c.pitch = t->width + 1;
+      c.texels.assign((w + 1) * (h + 1), 0);
+      for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+          uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
+          uint32_t al = p >> 24;
+          uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
+          auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
+          c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+        }
+    }
   }
-  return u;
-}
-
-SDL_Texture* SdlDrawCache::Make(const Texture& t, bool mask) {
-  if (t.width <= 0 || t.height <= 0 || t.pixels.size() < static_cast<size_t>(t.width) * static_cast<size_t>(t.height))
-    return nullptr;
-  // Uploaded in the window's own layout (ARGB), so SDL takes its fast blending paths.
-  SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t.width, t.height);
-  if (!tex) {
-    Log::Warning("texture {}x{} not uploaded: {}", t.width, t.height, SDL_GetError());
-    return nullptr;
-  }
-  scratch_.resize(t.pixels.size());
-  for (size_t i = 0; i < t.pixels.size(); ++i) {
-    uint32_t p = t.pixels[i];  // 0xAABBGGRR
-    uint32_t a = p & 0xFF000000u;
-    scratch_[i] = mask ? (a | 0x00FFFFFFu) : (a | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu));
-  }
-  SDL_UpdateTexture(tex, nullptr, scratch_.data(), t.width * 4);
-  SDL_SetTextureBlendMode(tex, mask ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(tex, linear_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  return tex;
-}
-
-SDL_Texture* SdlDrawCache::Colour(const std::shared_ptr<Texture>& t) {
-  Upload& u = Find(t);
-  if (!u.colour) u.colour = Make(*t, false);
-  return u.colour;
-}
-
-SDL_Texture* SdlDrawCache::Mask(const std::shared_ptr<Texture>& t) {
-  Upload& u = Find(t);
-  if (!u.mask) u.mask = Make(*t, true);
-  return u.mask;
+  return c.texels.empty() ? TexelImage{} : TexelImage{c.texels.data(), c.pitch};
 }
 
 const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth,
                                                          int align) {
-  TextEntry& e = texts_[TextKey{utf8, pixelSize, bold, maxWidth, align}];
+  TextEntry& e = texts_[TextKey{utf8, pixelSize, bold, maxWidth, align, LabelFontsIdentity()}];
   if (!e.raster) e.raster = RasterizeLabel(utf8, pixelSize, bold, maxWidth, align);
   e.lastUsed = frame_;
   return e.raster;
@@ -91,17 +72,14 @@ void SdlDrawCache::EndFrame() {
   ++frame_;
   std::erase_if(texts_, [this](const auto& kv) { return frame_ - kv.second.lastUsed > kTextKeepFrames; });
   if (frame_ % kSweepEveryFrames != 0) return;
-  for (auto it = uploads_.begin(); it != uploads_.end();) {
-    if (it->second.source.expired()) {
-      Release(it->second);
-      it = uploads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(converted_, [](const auto& kv) { return kv.second.source.expired(); });
 }
 
 // ------------------------------------------------------------------ frame
+
+TexelTarget SdlBackend::Target() const {
+  return {static_cast<uint32_t*>(frame_->pixels), frame_->pitch / 4, 0, 0, width_, height_};
+}
 
 void SdlBackend::Render() {
   if (!renderer_ || minimized_) return;
@@ -109,9 +87,13 @@ void SdlBackend::Render() {
   Color bg = cam ? cam->backgroundColor : Color::Black();
   SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(renderer_);
+  // Our rasterizer writes the frame's pixels directly: SDL's queued commands go first.
+  SDL_RenderFlush(renderer_);
+  commands_.clear();
   if (cam) DrawWorld();
   DrawInterface();
-  SDL_RenderPresent(renderer_);
+  painter_->Paint(commands_, Target());
+  Present();
   cache_->EndFrame();
   ++framesDrawn_;
 }
@@ -159,31 +141,24 @@ void SdlBackend::DrawWorld() {
     float reach = w + h;
     if (at.x + reach < 0 || at.x - reach > W || at.y + reach < 0 || at.y - reach > H) continue;
 
+    TexelImage img = cache_->Texels(sp.texture);
+    if (!img.texels) continue;
+    TexelRect src = SpriteTexels(sp);
+    if (src.w <= 0 || src.h <= 0) continue;
     // Mirroring happens about the pivot, as a negative scale would do it.
     bool mirrorX = r->flipX != (scale.x < 0), mirrorY = scale.y < 0;
-    float px = mirrorX ? 1.0f - sp.pivot.x : sp.pivot.x;
-    float py = mirrorY ? 1.0f - sp.pivot.y : sp.pivot.y;
-    SDL_FRect dst{at.x - px * w, H - (at.y + (1.0f - py) * h), w, h};
-    SDL_FPoint centre{px * w, (1.0f - py) * h};
-    SDL_Rect src{static_cast<int>(sp.rect.x), static_cast<int>(sp.rect.y), static_cast<int>(sp.rect.width),
-                 static_cast<int>(sp.rect.height)};
-    int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
-    double angle = -tr->worldRotationZ();  // counter-clockwise in the world is clockwise for SDL
-
-    if (SDL_Texture* tex = cache_->Colour(sp.texture)) {
-      SDL_SetTextureColorMod(tex, Byte(r->color.r), Byte(r->color.g), Byte(r->color.b));
-      SDL_SetTextureAlphaMod(tex, a8);
-      SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
-    }
-    // Added colour, clamped per channel by the additive blend; black adds nothing.
-    const Color& add = block.additionalColor;
-    Uint8 ar = Byte(add.r), ag = Byte(add.g), ab = Byte(add.b);
-    if ((ar | ag | ab) == 0) continue;
-    if (SDL_Texture* mask = cache_->Mask(sp.texture)) {
-      SDL_SetTextureColorMod(mask, ar, ag, ab);
-      SDL_SetTextureAlphaMod(mask, a8);
-      SDL_RenderCopyExF(renderer_, mask, &src, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
-    }
+    TexelPlacement place;
+    place.pivotX = at.x;
+    place.pivotY = H - at.y;
+    place.pivotU = sp.pivot.x * static_cast<float>(src.w);
+    place.pivotV = (1.0f - sp.pivot.y) * static_cast<float>(src.h);  // the pivot counts from the bottom
+    place.pixelsPerTexelX = (mirrorX ? -w : w) / static_cast<float>(src.w);
+    place.pixelsPerTexelY = (mirrorY ? -h : h) / static_cast<float>(src.h);
+    place.rotationRadians = tr->worldRotationZ() * kDeg2Rad;
+    const Color& add = block.additionalColor;  // black adds nothing
+    TexelMaterial m{Byte(r->color.r), Byte(r->color.g), Byte(r->color.b), a8,
+                    Byte(add.r), Byte(add.g), Byte(add.b), options_.linearFiltering};
+    commands_.push_back({img, src, place, m});
   }
 }
 
@@ -192,11 +167,20 @@ void SdlBackend::DrawWorld() {
 namespace {
 
 struct UiPainter {
-  SDL_Renderer* renderer;
   SdlDrawCache& cache;
+  std::vector<DrawCommand>& out;
   float H;
+  bool bilinear;
 
-  SDL_FRect Flip(const Rect& r) const { return {r.x, H - (r.y + r.height), r.width, r.height}; }
+  // A screen rectangle (y up) as the pivot-at-top-left placement of `src` stretched over it.
+  TexelPlacement Stretch(const Rect& r, const TexelRect& src) const {
+    TexelPlacement p;
+    p.pivotX = r.x;
+    p.pivotY = H - (r.y + r.height);
+    p.pixelsPerTexelX = r.width / static_cast<float>(src.w);
+    p.pixelsPerTexelY = r.height / static_cast<float>(src.h);
+    return p;
+  }
 
   void DrawImage(const Image& img) {
     RectTransform* rt = img.rectTransform();
@@ -206,32 +190,33 @@ struct UiPainter {
     const Color& c = img.color;
     Uint8 a8 = Byte(c.a);
     if (a8 == 0) return;
+    TexelMaterial m{Byte(c.r), Byte(c.g), Byte(c.b), a8, 0, 0, 0, bilinear};
     // Without a sprite an image is a plain tinted rectangle.
     if (!img.sprite) {
-      SDL_FRect d = Flip(r);
-      SDL_SetRenderDrawColor(renderer, Byte(c.r), Byte(c.g), Byte(c.b), a8);
-      SDL_RenderFillRectF(renderer, &d);
+      DrawCommand fill{{}, {}, {}, m};
+      fill.fill[0] = static_cast<int>(std::lround(r.x));
+      fill.fill[1] = static_cast<int>(std::lround(H - (r.y + r.height)));
+      fill.fill[2] = static_cast<int>(std::lround(r.x + r.width));
+      fill.fill[3] = static_cast<int>(std::lround(H - r.y));
+      out.push_back(fill);
       return;
     }
     const Sprite& sp = *img.sprite;
-    if (!sp.texture || sp.rect.width <= 0 || sp.rect.height <= 0) return;
-    SDL_Texture* tex = cache.Colour(sp.texture);
-    if (!tex) return;
+    if (!sp.texture) return;
+    TexelImage tex = cache.Texels(sp.texture);
+    TexelRect src = SpriteTexels(sp);
+    if (!tex.texels || src.w <= 0 || src.h <= 0) return;
     if (img.preserveAspect) {
-      float s = std::min(r.width / sp.rect.width, r.height / sp.rect.height);
-      float w = sp.rect.width * s, h = sp.rect.height * s;
+      float s = std::min(r.width / static_cast<float>(src.w), r.height / static_cast<float>(src.h));
+      float w = static_cast<float>(src.w) * s, h = static_cast<float>(src.h) * s;
       r = {r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h};
     }
     float fill = Clamp01(img.fillAmount);
     if (fill <= 0) return;
+    TexelPlacement place = Stretch(r, src);
     // Horizontal fill from the left: the same share of the sprite and of the rectangle.
-    SDL_Rect src{static_cast<int>(sp.rect.x), static_cast<int>(sp.rect.y),
-                 std::max(1, static_cast<int>(std::lround(sp.rect.width * fill))), static_cast<int>(sp.rect.height)};
-    r.width *= fill;
-    SDL_FRect d = Flip(r);
-    SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(tex, a8);
-    SDL_RenderCopyF(renderer, tex, &src, &d);
+    src.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(src.w) * fill)));
+    out.push_back({tex, src, place, m});
   }
 
   void DrawText(const Text& t) {
@@ -248,15 +233,15 @@ struct UiPainter {
     int a = static_cast<int>(t.alignment);
     int column = a % 3, row = a / 3;  // column: left, centre, right; row: upper, middle, lower
     const std::shared_ptr<Texture>& raster = cache.TextRaster(t.text, px, t.bold, maxWidth, column);
-    SDL_Texture* tex = raster ? cache.Colour(raster) : nullptr;
-    if (!tex) return;
+    TexelImage tex = raster ? cache.Texels(raster) : TexelImage{};
+    if (!tex.texels) return;
     float w = static_cast<float>(raster->width), h = static_cast<float>(raster->height);
-    float x = r.x + (r.width - w) * (column * 0.5f);
-    float y = r.y + (r.height - h) * (1.0f - row * 0.5f);  // y up: upper rows sit high
-    SDL_FRect d = Flip({std::round(x), std::round(y), w, h});
-    SDL_SetTextureColorMod(tex, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(tex, a8);
-    SDL_RenderCopyF(renderer, tex, nullptr, &d);
+    float x = r.x + (r.width - w) * (static_cast<float>(column) * 0.5f);
+    float y = r.y + (r.height - h) * (1.0f - static_cast<float>(row) * 0.5f);  // y up: upper rows sit high
+    TexelRect src{0, 0, raster->width, raster->height};
+    // Whole pixels, one texel each: glyph edges stay as the rasterizer made them.
+    TexelPlacement place = Stretch({std::round(x), std::round(y), w, h}, src);
+    out.push_back({tex, src, place, {Byte(c.r), Byte(c.g), Byte(c.b), a8, 0, 0, 0, false}});
   }
 
   // Depth first, parents under their children, siblings in order; a nested canvas draws on its own turn.
@@ -278,7 +263,7 @@ void SdlBackend::DrawInterface() {
   static std::vector<Canvas*> order;
   order.assign(Canvas::All().begin(), Canvas::All().end());
   std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  UiPainter painter{renderer_, *cache_, static_cast<float>(height_)};
+  UiPainter painter{*cache_, commands_, static_cast<float>(height_), options_.linearFiltering};
   for (Canvas* c : order)
     if (c->isActiveAndEnabled()) painter.DrawTree(c->gameObject(), true);
 }

@@ -1,4 +1,4 @@
-// Inside the SDL backend: the renderer-side copies of engine textures and the text rasters.
+// Inside the SDL backend: our sprite rasterizer, the converted textures and the text rasters.
 // Not for the game; sdl_backend.h is the backend's face.
 #pragma once
 
@@ -8,63 +8,126 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "engine/render.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace engine {
 
-// Uploads each engine texture once per version. The mask twin (white, same alpha) is what the
-// additive pass draws: SDL's renderer can only multiply colours, so adding one is a second draw
-// of the mask in the added colour with additive blending.
+// Texels ready for our rasterizer: premultiplied ARGB, rows top first.
+struct TexelImage {
+  const uint32_t* texels = nullptr;
+  int pitch = 0;  // texels a row
+};
+struct TexelRect {
+  int x = 0, y = 0, w = 0, h = 0;  // y counts from the top row
+};
+// Where the pivot lands on screen (pixels, y down), where it is in the texel rectangle, how many
+// screen pixels one texel covers (negative: mirrored about the pivot), and the turn
+// (counter-clockwise as the player sees it).
+struct TexelPlacement {
+  float pivotX = 0, pivotY = 0;
+  float pivotU = 0, pivotV = 0;
+  float pixelsPerTexelX = 1, pixelsPerTexelY = 1;
+  float rotationRadians = 0;
+};
+// Bytes: the colour the texels are multiplied by, the opacity, the colour added (clamped per
+// pixel before blending, as the pieces' material does).
+struct TexelMaterial {
+  uint32_t r = 255, g = 255, b = 255, alpha = 255;
+  uint32_t addR = 0, addG = 0, addB = 0;
+  bool bilinear = true;
+};
+// The frame: XRGB pixels and the clip (x0 <= x < x1, y0 <= y < y1).
+struct TexelTarget {
+  uint32_t* pixels = nullptr;
+  int pitch = 0;  // pixels a row
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+};
+void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
+                TexelTarget& dst);
+// A solid rectangle (x0 <= x < x1, y0 <= y < y1, y down) in the material's colour and opacity.
+void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMaterial& m);
+
+// A frame's drawing, recorded in order and then painted in horizontal bands, one band a thread:
+// every pixel still sees the same draws in the same order, so the frame is the same bytes
+// whatever the number of threads.
+struct DrawCommand {
+  TexelImage img;  // no texels: a solid fill of `fill`
+  TexelRect src;
+  TexelPlacement at;
+  TexelMaterial m;
+  int fill[4] = {0, 0, 0, 0};  // x0, y0, x1, y1
+};
+
+class BandPainter {
+ public:
+  explicit BandPainter(int threads);
+  ~BandPainter();
+  BandPainter(const BandPainter&) = delete;
+  BandPainter& operator=(const BandPainter&) = delete;
+  void Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target);
+  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+ private:
+  void Work(int band);
+  void PaintBand(int band);
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::vector<DrawCommand>* commands_ = nullptr;
+  TexelTarget target_;
+  uint64_t generation_ = 0;
+  int pending_ = 0;
+  bool stop_ = false;
+};
+
+// Each engine texture converted once per version for the rasterizer, and the text rasters.
 class SdlDrawCache {
  public:
-  SdlDrawCache(SDL_Renderer* renderer, bool linearFiltering);
-  ~SdlDrawCache();
+  SdlDrawCache() = default;
   SdlDrawCache(const SdlDrawCache&) = delete;
   SdlDrawCache& operator=(const SdlDrawCache&) = delete;
 
-  SDL_Texture* Colour(const std::shared_ptr<Texture>& t);
-  SDL_Texture* Mask(const std::shared_ptr<Texture>& t);
+  // Empty image when the texture has no pixels.
+  TexelImage Texels(const std::shared_ptr<Texture>& t);
   // A white raster of the label (tinted when drawn), reused while the label stays the same.
   // `align`: 0 left, 1 centre, 2 right, for the lines of a wrapped label.
   const std::shared_ptr<Texture>& TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
   // Drops what went unused for a while: labels that changed, textures that were freed.
   void EndFrame();
 
-  size_t uploadedCount() const { return uploads_.size(); }
+  size_t textureCount() const { return converted_.size(); }
   size_t textCount() const { return texts_.size(); }
 
  private:
-  struct Upload {
+  struct Converted {
     std::weak_ptr<Texture> source;  // expired: the texture is gone (its address may be reused)
     uint32_t version = 0;
-    SDL_Texture* colour = nullptr;
-    SDL_Texture* mask = nullptr;
+    bool done = false;
+    std::vector<uint32_t> texels;
+    int pitch = 0;
   };
   struct TextEntry {
     std::shared_ptr<Texture> raster;
     int64_t lastUsed = 0;
   };
-  using TextKey = std::tuple<std::string, int, bool, int, int>;
+  using TextKey = std::tuple<std::string, int, bool, int, int, const void*>;
 
-  Upload& Find(const std::shared_ptr<Texture>& t);
-  SDL_Texture* Make(const Texture& t, bool mask);
-  static void Release(Upload& u);
-
-  SDL_Renderer* renderer_;
-  bool linear_;
-  std::unordered_map<const Texture*, Upload> uploads_;
+  std::unordered_map<const Texture*, Converted> converted_;
   std::map<TextKey, TextEntry> texts_;
   int64_t frame_ = 0;
-  std::vector<uint32_t> scratch_;
 };
 
 // Text as a white RGBA raster: the shared font chain when one is found, else the built-in
 // bitmap font. Never null; an empty text gives a 1 x 1 transparent raster.
 std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
+// Changes when labels are to be drawn with other fonts (a language switch), so rasters redo.
+const void* LabelFontsIdentity();
 // The built-in 5 x 7 bitmap font: digits, Latin letters and common signs; others draw as a box.
 std::shared_ptr<Texture> RasterizeBitmapText(const std::string& utf8, int pixelSize, Color colour);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/font.h"
 #include "engine/render.h"
 #include "engine/sdl_draw.h"
 
@@ -110,7 +111,27 @@ std::shared_ptr<Texture> RasterizeBitmapText(const std::string& utf8, int pixelS
   return t;
 }
 
-std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool /*bold*/, int /*maxWidth*/, int /*align*/) {
+namespace {
+const FontChain& LabelFonts() { return DefaultFontChain(); }
+}  // namespace
+
+const void* LabelFontsIdentity() {
+  const FontChain& chain = LabelFonts();
+  return chain.empty() ? nullptr : chain.fonts().front().get();
+}
+
+std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align) {
+  const FontChain& chain = LabelFonts();
+  if (!chain.empty()) {
+    TextRasterStyle style;
+    style.pointSize = pixelSize;  // points are pixels at the 72 dpi the rasterizer assumes
+    style.bold = bold;
+    style.maxWidth = maxWidth;
+    style.align = align == 1 ? TextAlign::Center : align == 2 ? TextAlign::Right : TextAlign::Left;
+    std::shared_ptr<Texture> t = RasterizeText(utf8, chain, Color::White(), style);
+    if (t && t->width > 0 && t->height > 0) return t;
+  }
+  // No system font at all: our bitmap font still shows digits and Latin letters.
   return RasterizeBitmapText(utf8, pixelSize, Color::White());
 }
 

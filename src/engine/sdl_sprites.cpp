@@ -1,0 +1,252 @@
+// Our own sprite rasterizer. SDL's software renderer turns a rotated sprite by building scaled and
+// rotated copies of it on every draw, which costs a board of turning pieces some 30 ms a frame;
+// this maps each covered pixel back into the texture once, and adds the material's colour with
+// a per-pixel clamp, as the pieces' material does.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/sdl_draw.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+// x * y / 255, rounded, for bytes.
+[[gnu::always_inline]] inline uint32_t Mul255(uint32_t x, uint32_t y) {
+  uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// Two channels at once (bits 0-7 and 16-23): p + (q - p) * f / 256.
+[[gnu::always_inline]] inline uint32_t LerpPacked(uint32_t p, uint32_t q, uint32_t f) {
+  uint32_t g = 256 - f;
+  uint32_t rb = (((p & 0x00FF00FFu) * g + (q & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * g + ((q >> 8) & 0x00FF00FFu) * f)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// The four texels from (x, y) right and down, weighted: down first, then across, each step
+// rounding down to bytes, so the SSE2 path and the plain one give the same bytes. Reads the texel
+// right of and below (x, y) even when its weight is 0: the cache pads every texture by one.
+[[gnu::always_inline]] inline uint32_t Bilinear(const uint32_t* texels, int pitch, int x, int y, uint32_t fx, uint32_t fy) {
+  const uint32_t* r0 = texels + static_cast<ptrdiff_t>(y) * pitch + x;
+#if defined(__SSE2__)
+  const __m128i z = _mm_setzero_si128();
+  __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), z);
+  __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), z);
+  __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - fy))),
+                                             _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy)))),
+                               8);
+  const short gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
+  __m128i w = _mm_mullo_epi16(col, _mm_set_epi16(fxs, fxs, fxs, fxs, gx, gx, gx, gx));
+  __m128i sum = _mm_srli_epi16(_mm_add_epi16(w, _mm_srli_si128(w, 8)), 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
+  return LerpPacked(LerpPacked(r0[0], r0[pitch], fy), LerpPacked(r0[1], r0[pitch + 1], fy), fx);
+#endif
+}
+
+// Premultiplied source over the destination, with the material applied.
+struct Shade {
+  uint32_t mr, mg, mb, ma;  // colour and opacity multipliers, bytes
+  uint32_t ar, ag, ab;      // added colour, bytes
+  bool plain;               // nothing to multiply or add: the common case, kept short
+
+  // Premultiplied over, nothing else: two channels a multiply.
+  [[gnu::always_inline]] static inline uint32_t Plain(uint32_t src, uint32_t dst) {
+    uint32_t a = src >> 24;
+    if (a == 255) return src;
+    if (a == 0) return dst;
+    uint32_t inv = 255 - a;
+    uint32_t rb = (dst & 0x00FF00FFu) * inv + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t g = (dst & 0x0000FF00u) * inv + 0x00008000u;
+    g = ((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u;
+    return 0xFF000000u | (src + rb + g);
+  }
+
+  [[gnu::always_inline]] inline uint32_t Over(uint32_t src, uint32_t dst) const {
+    uint32_t a = src >> 24;
+    if (a == 0) return dst;
+    uint32_t r = (src >> 16) & 0xFF, g = (src >> 8) & 0xFF, b = src & 0xFF;
+    if (!plain) {
+      a = Mul255(a, ma);
+      if (a == 0) return dst;
+      r = Mul255(Mul255(r, mr), ma);
+      g = Mul255(Mul255(g, mg), ma);
+      b = Mul255(Mul255(b, mb), ma);
+      // Straight colour + added colour, clamped to 1, is premultiplied colour + added x alpha,
+      // clamped to alpha.
+      r = std::min(a, r + Mul255(ar, a));
+      g = std::min(a, g + Mul255(ag, a));
+      b = std::min(a, b + Mul255(ab, a));
+    }
+    if (a == 255) return 0xFF000000u | r << 16 | g << 8 | b;
+    uint32_t inv = 255 - a;
+    uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF;
+    return 0xFF000000u | (r + Mul255(dr, inv)) << 16 | (g + Mul255(dg, inv)) << 8 | (b + Mul255(db, inv));
+  }
+};
+
+// One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
+template <bool Plain>
+void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out,
+          int n, bool bilinear, const Shade& shade) {
+  if (!bilinear) {
+    for (int k = 0; k < n; ++k, u += su, v += sv) {
+      int iu = std::clamp(static_cast<int>(u >> 16), 0, maxU), iv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
+      uint32_t p = base[static_cast<ptrdiff_t>(iv) * pitch + iu];
+      out[k] = Plain ? Shade::Plain(p, out[k]) : shade.Over(p, out[k]);
+    }
+    return;
+  }
+  // Sample between texel centres: shift by half a texel.
+  u -= 32768;
+  v -= 32768;
+  for (int k = 0; k < n; ++k, u += su, v += sv) {
+    int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
+    uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
+    // At the rectangle's edges the edge texel counts whole (clamped, as textures are sampled).
+    if (iu < 0 || iu >= maxU) fx = 0, iu = std::clamp(iu, 0, maxU);
+    if (iv < 0 || iv >= maxV) fy = 0, iv = std::clamp(iv, 0, maxV);
+    uint32_t p = Bilinear(base, pitch, iu, iv, fx, fy);
+    out[k] = Plain ? Shade::Plain(p, out[k]) : shade.Over(p, out[k]);
+  }
+}
+
+}  // namespace
+
+void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
+                TexelTarget& dst) {
+  if (src.w <= 0 || src.h <= 0 || at.pixelsPerTexelX == 0 || at.pixelsPerTexelY == 0) return;
+  if (m.alpha == 0) return;
+  const float c = std::cos(at.rotationRadians), s = std::sin(at.rotationRadians);
+  const float sx = at.pixelsPerTexelX, sy = at.pixelsPerTexelY;
+  // Forward: texel offset (du, dv) from the pivot to a screen offset (y down).
+  auto forward = [&](float du, float dv) {
+    return std::pair{at.pivotX + du * sx * c + dv * sy * s, at.pivotY - du * sx * s + dv * sy * c};
+  };
+  float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+  for (auto [u, v] : {std::pair{0.0f, 0.0f}, {static_cast<float>(src.w), 0.0f}, {0.0f, static_cast<float>(src.h)},
+                      {static_cast<float>(src.w), static_cast<float>(src.h)}}) {
+    auto [x, y] = forward(u - at.pivotU, v - at.pivotV);
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  int x0 = std::max(dst.clipX0, static_cast<int>(std::floor(minX)));
+  int x1 = std::min(dst.clipX1, static_cast<int>(std::ceil(maxX)));
+  int y0 = std::max(dst.clipY0, static_cast<int>(std::floor(minY)));
+  int y1 = std::min(dst.clipY1, static_cast<int>(std::ceil(maxY)));
+  if (x0 >= x1 || y0 >= y1) return;
+
+  // Inverse: screen offset to texel offset. Per pixel step in x, and per row.
+  const double dudx = c / sx, dvdx = s / sy, dudy = -s / sx, dvdy = c / sy;
+  Shade shade{m.r, m.g, m.b, m.alpha, m.addR, m.addG, m.addB, false};
+  shade.plain = (m.r & m.g & m.b & m.alpha) == 255 && (m.addR | m.addG | m.addB) == 0;
+  const double W = src.w, Hh = src.h;
+  const uint32_t* base = img.texels + static_cast<ptrdiff_t>(src.y) * img.pitch + src.x;
+
+  for (int y = y0; y < y1; ++y) {
+    double oy = y + 0.5 - at.pivotY, ox = x0 + 0.5 - at.pivotX;
+    double u = at.pivotU + ox * dudx + oy * dudy;
+    double v = at.pivotV + ox * dvdx + oy * dvdy;
+    // The span of this row inside the sprite: 0 <= u + k dudx < W and 0 <= v + k dvdx < H.
+    double kLo = 0, kHi = x1 - x0;
+    auto limit = [&](double start, double step, double size) {
+      if (std::fabs(step) < 1e-12) {
+        if (start < 0 || start >= size) kHi = -1;
+        return;
+      }
+      double a = (0 - start) / step, b = (size - start) / step;
+      if (a > b) std::swap(a, b);
+      kLo = std::max(kLo, a);
+      kHi = std::min(kHi, b);
+    };
+    limit(u, dudx, W);
+    limit(v, dvdx, Hh);
+    int k0 = static_cast<int>(std::ceil(kLo - 1e-9)), k1 = static_cast<int>(std::ceil(kHi - 1e-9));
+    if (k0 >= k1) continue;
+    uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
+    // 16.16 fixed point along the span.
+    const int64_t fu = static_cast<int64_t>(std::llround((u + k0 * dudx) * 65536.0));
+    const int64_t fv = static_cast<int64_t>(std::llround((v + k0 * dvdx) * 65536.0));
+    const int64_t su = static_cast<int64_t>(std::llround(dudx * 65536.0));
+    const int64_t sv = static_cast<int64_t>(std::llround(dvdx * 65536.0));
+    const int maxU = src.w - 1, maxV = src.h - 1;
+    if (shade.plain) Span<true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+    else Span<false>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+  }
+}
+
+void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMaterial& m) {
+  x0 = std::max(x0, dst.clipX0), y0 = std::max(y0, dst.clipY0);
+  x1 = std::min(x1, dst.clipX1), y1 = std::min(y1, dst.clipY1);
+  if (x0 >= x1 || y0 >= y1 || m.alpha == 0) return;
+  Shade shade{255, 255, 255, 255, 0, 0, 0, true};
+  uint32_t src = m.alpha << 24 | Mul255(m.r, m.alpha) << 16 | Mul255(m.g, m.alpha) << 8 | Mul255(m.b, m.alpha);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch;
+    for (int x = x0; x < x1; ++x) row[x] = shade.Over(src, row[x]);
+  }
+}
+
+// ------------------------------------------------------------------ bands
+
+BandPainter::BandPainter(int threads) {
+  for (int i = 1; i < std::max(1, threads); ++i) workers_.emplace_back([this, i] { Work(i); });
+}
+
+BandPainter::~BandPainter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+void BandPainter::PaintBand(int band) {
+  TexelTarget t = target_;
+  int rows = t.clipY1 - t.clipY0, n = threads();
+  t.clipY0 = target_.clipY0 + rows * band / n;
+  t.clipY1 = target_.clipY0 + rows * (band + 1) / n;
+  for (const DrawCommand& c : *commands_) {
+    if (c.img.texels) DrawTexels(c.img, c.src, c.at, c.m, t);
+    else FillRect(t, c.fill[0], c.fill[1], c.fill[2], c.fill[3], c.m);
+  }
+}
+
+void BandPainter::Work(int band) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+    }
+    PaintBand(band);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--pending_ == 0) done_.notify_one();
+  }
+}
+
+void BandPainter::Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_ = &commands;
+    target_ = target;
+    pending_ = static_cast<int>(workers_.size());
+    ++generation_;
+  }
+  wake_.notify_all();
+  PaintBand(0);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return pending_ == 0; });
+}
+
+}  // namespace engine
