@@ -4,13 +4,14 @@
 #include <iostream>
 #include <string>
 
+#include "content/desktop_game.h"
 #include "content/headless_game.h"
 #include "engine/log.h"
 
 namespace {
 void Usage() {
   std::fprintf(stderr,
-               "usage: zumbly [--headless] [--seed N] [--games N] [--drops N] [--bot random|greedy] [--data-dir DIR]\n");
+               "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] [--bot random|greedy] [--data-dir DIR]\n");
 }
 
 bool ParseInt(const char* s, long long& out) {
@@ -23,6 +24,8 @@ bool ParseInt(const char* s, long long& out) {
 int main(int argc, char** argv) {
   zumbly::HeadlessOptions o;
   bool headless = false;
+  bool dropsGiven = false;
+  std::string screenshot;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -36,7 +39,10 @@ int main(int argc, char** argv) {
     if (a == "--headless") headless = true;
     else if (a == "--seed" && ParseInt(value("--seed"), n) && n >= 0) o.seed = static_cast<uint64_t>(n);
     else if (a == "--games" && ParseInt(value("--games"), n) && n >= 1) o.games = static_cast<int>(n);
-    else if (a == "--drops" && ParseInt(value("--drops"), n) && n >= 0) o.drops = static_cast<int>(n);
+    else if (a == "--drops" && ParseInt(value("--drops"), n) && n >= 0) {
+      o.drops = static_cast<int>(n);
+      dropsGiven = true;
+    } else if (a == "--screenshot") screenshot = value("--screenshot");
     else if (a == "--bot") {
       o.bot = value("--bot");
       if (o.bot != "random" && o.bot != "greedy") {
@@ -53,7 +59,24 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  (void)headless;
+  if (!screenshot.empty()) {
+    zumbly::ScreenshotOptions so;
+    so.path = screenshot;
+    so.seed = o.seed;
+    if (dropsGiven) so.drops = o.drops;
+    so.dataDir = o.dataDir;
+    std::string why;
+    if (!zumbly::RunScreenshot(so, &why)) {
+      std::fprintf(stderr, "zumbly: no screenshot: %s\n", why.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (!headless) {
+    std::string why;
+    if (zumbly::RunDesktop({o.dataDir}, &why)) return 0;
+    std::fprintf(stderr, "zumbly: no display (%s); playing headless instead\n", why.c_str());
+  }
   zumbly::RunHeadless(o, std::cout);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "content/autoplay_bot.h"
 #include "content/ingame_scene.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -21,82 +22,6 @@ namespace zumbly {
 namespace {
 using json = nlohmann::ordered_json;
 constexpr float kFrame = 1.0f / 60.0f;
-
-// Feeds the engine the pointer the bot wants, at the point of the frame where a device would.
-class ScriptedPointer : public engine::FrameBackend {
- public:
-  void PollInput() override { engine::Input::SetPointer(pos, down); }
-  engine::Vector2 pos;
-  bool down = false;
-};
-
-// Chooses where to drop and acts it out: touch down, move, lift.
-class AutoplayBot {
- public:
-  AutoplayBot(bool greedy, GameManager* gm, ScriptedPointer* pointer) : greedy_(greedy), gm_(gm), pointer_(pointer) {}
-
-  void BeforeFrame() {
-    Fruit* held = gm_->CurrentFruit();
-    if (held != lastHeld_) {
-      lastHeld_ = held;
-      heldFor_ = 0;
-    }
-    heldFor_ += kFrame;
-    switch (phase_) {
-      case Phase::Wait:
-        if (held && heldFor_ >= 0.3f && !PopupManager::IsAnyPopupOpen()) {
-          pointer_->pos = ToScreen(ChooseX(held));
-          pointer_->down = true;
-          phase_ = Phase::Move;
-        }
-        break;
-      case Phase::Move:
-        pointer_->pos.x += 0.5f;  // a small slide, as a finger makes
-        phase_ = Phase::Lift;
-        break;
-      case Phase::Lift:
-        pointer_->down = false;
-        phase_ = Phase::Wait;
-        break;
-    }
-  }
-
- private:
-  enum class Phase { Wait, Move, Lift };
-
-  float ChooseX(Fruit* held) const {
-    float left = gm_->dropLeft->transform()->position().x, right = gm_->dropRight->transform()->position().x;
-    if (greedy_) {
-      // Aim at the highest piece of the held kind: that is where a merge is likeliest.
-      Fruit* best = nullptr;
-      for (Fruit* f : Fruit::ActivatedFruits())
-        if (f != held && f->Kind() == held->Kind() && (!best || f->transform()->position().y > best->transform()->position().y))
-          best = f;
-      if (best) return best->transform()->position().x;
-    }
-    return engine::Random::Range(left, right);
-  }
-
-  engine::Vector2 ToScreen(float worldX) const {
-    engine::Camera* cam = gm_->mainCamera;
-    engine::Vector3 s = cam ? cam->WorldToScreenPoint({worldX, gm_->DropY(), 0}) : engine::Vector3{worldX, 0, 0};
-    return {s.x, s.y};
-  }
-
-  bool greedy_;
-  GameManager* gm_;
-  ScriptedPointer* pointer_;
-  Phase phase_ = Phase::Wait;
-  Fruit* lastHeld_ = nullptr;
-  float heldFor_ = 0;
-};
-bool PieceAboveDeadline(GameManager* gm, const InGameScene& scene) {
-  if (!scene.deadline) return false;
-  float d = scene.deadline->DeadlineY();
-  for (Fruit* f : Fruit::ActivatedFruits())
-    if (f != gm->CurrentFruit() && f->transform()->localPosition().y >= d + f->transform()->localScale().y) return true;
-  return false;
-}
 }  // namespace
 
 HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
@@ -147,7 +72,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     auto gameWallStart = std::chrono::steady_clock::now();
     double stopAt = 0;
     while (result.gamesFinished < o.games) {
-      bot.BeforeFrame();
+      bot.BeforeFrame(kFrame);
       engine.Frame(kFrame);
       if (o.drops >= 0 && gm->dropCount() >= o.drops) {
         // Stop once the last drop has come down and the next piece is held: a board saved while a

@@ -1,0 +1,46 @@
+// The autoplay bot: chooses where to drop and acts it out through the real input path (touch
+// down, a small slide, lift), one step per frame. The headless game plays whole games with it;
+// the desktop screenshot mode plays a few drops with it before taking its picture.
+#pragma once
+
+#include "content/ingame_scene.h"
+#include "engine/engine.h"
+#include "engine/math.h"
+
+namespace zumbly {
+
+class Fruit;
+
+// Feeds the engine the pointer the bot wants, at the point of the frame where a device would.
+class ScriptedPointer : public engine::FrameBackend {
+ public:
+  void PollInput() override;
+  engine::Vector2 pos;
+  bool down = false;
+};
+
+class AutoplayBot {
+ public:
+  AutoplayBot(bool greedy, GameManager* gm, ScriptedPointer* pointer) : greedy_(greedy), gm_(gm), pointer_(pointer) {}
+
+  // Call once before each frame of `frameSeconds`.
+  void BeforeFrame(float frameSeconds = 1.0f / 60.0f);
+
+ private:
+  enum class Phase { Wait, Move, Lift };
+  float ChooseX(Fruit* held) const;
+  engine::Vector2 ToScreen(float worldX) const;
+
+  bool greedy_;
+  GameManager* gm_;
+  ScriptedPointer* pointer_;
+  Phase phase_ = Phase::Wait;
+  Fruit* lastHeld_ = nullptr;
+  float heldFor_ = 0;
+};
+
+// True while a dropped piece is still above the deadline (still falling in): a board saved or
+// pictured then would show a piece in mid-air.
+bool PieceAboveDeadline(GameManager* gm, const InGameScene& scene);
+
+}  // namespace zumbly

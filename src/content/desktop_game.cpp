@@ -1,0 +1,292 @@
+#include "content/desktop_game.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "content/art.h"
+#include "content/autoplay_bot.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "engine/sdl_backend.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "game/deadline.h"
+#include "game/dotted_line.h"
+#include "game/fruit.h"
+#include "game/game_manager.h"
+#include "game/warning_line.h"
+#include "presentation/timeline.h"
+
+namespace zumbly {
+
+namespace {
+constexpr float kFrame = 1.0f / 60.0f;
+const engine::Color kInk{0.30f, 0.18f, 0.12f, 1.0f};
+
+PieceSpriteSource LibrarySprites() {
+  const SpriteLibrary* lib = &SpriteLibrary::Shared();
+  return [lib](int skin, int kind, std::string_view part) { return lib->Piece(skin, kind, part); };
+}
+
+// The heads-up display: score, best score and the next piece, following the controller.
+class DesktopHud : public engine::Component {
+ public:
+  engine::Text* scoreText = nullptr;
+  engine::Text* maxScoreText = nullptr;
+  engine::Image* next = nullptr;
+
+  void Bind(GameAssets* assets, GameManager* gm) {
+    assets_ = assets;
+    gm_ = gm;
+    assets_->score.OnValueChanged().AddListener(engine::Callback<int>::Of<&DesktopHud::OnScore>(this));
+    gm_->OnChangeNextFruit().AddListener(engine::Callback<int>::Of<&DesktopHud::OnNext>(this));
+    gm_->OnGameDataLoaded().AddListener(engine::Callback<>::Of<&DesktopHud::Refresh>(this));
+    gm_->OnGameEnded().AddListener(engine::Callback<>::Of<&DesktopHud::Refresh>(this));
+    Refresh();
+    OnNext(static_cast<int>(gm_->NextFruitKind()));
+  }
+
+  // The score variable outlives the scene: leave it without a listener into freed memory.
+  void OnDestroy() override {
+    if (assets_) assets_->score.OnValueChanged().RemoveListener(engine::Callback<int>::Of<&DesktopHud::OnScore>(this));
+  }
+
+  void Refresh() {
+    OnScore(assets_->score.Value());
+    if (maxScoreText) maxScoreText->SetText(std::to_string(std::max(assets_->cloudData.MaxScore, assets_->score.Value())));
+  }
+
+  void OnScore(int score) {
+    if (scoreText) scoreText->SetText(std::to_string(score));
+    // The best score follows a running score that passes it; a label that is not a number stays.
+    if (!maxScoreText) return;
+    char* end = nullptr;
+    long best = std::strtol(maxScoreText->text.c_str(), &end, 10);
+    if (end && *end == '\0' && end != maxScoreText->text.c_str() && best < score) maxScoreText->SetText(std::to_string(score));
+  }
+
+  void OnNext(int kind) {
+    if (!next || !gm_->fruitSettings) return;
+    const auto& data = gm_->fruitSettings->Data();
+    int skin = assets_->currentSkin.Value();
+    if (kind < 0 || kind >= static_cast<int>(data.size()) || skin < 0 || skin >= static_cast<int>(data[kind].Skins.size())) {
+      next->sprite = nullptr;
+      return;
+    }
+    next->sprite = data[kind].Skins[skin].Sprite;
+  }
+
+ private:
+  GameAssets* assets_ = nullptr;
+  GameManager* gm_ = nullptr;
+};
+
+// After a game ends and its sequence has played, the next tap starts a new game (until the
+// game-over dialog takes that over).
+class GameOverTap : public engine::Component {
+ public:
+  GameManager* gm = nullptr;
+  void Bind(GameManager* g) {
+    gm = g;
+    gm->OnGameEnded().AddListener(engine::Callback<>::Of<&GameOverTap::OnEnded>(this));
+  }
+  void OnEnded() { ended_ = true; }
+  void Update() override {
+    if (!ended_ || !gm || (gm->gameoverTimeline && gm->gameoverTimeline->playing())) return;
+    if (engine::Input::touchCount() == 0 || engine::Input::GetTouch(0).phase != engine::TouchPhase::Ended) return;
+    ended_ = false;
+    gm->ForceResume();
+    gm->ResetGame(false);
+  }
+
+ private:
+  bool ended_ = false;
+};
+
+engine::GameObject* SpriteObject(const char* name, const engine::Sprite* sprite, engine::Vector2 at, engine::Vector2 size,
+                                 int order, engine::Transform* parent = nullptr) {
+  engine::GameObject* g = engine::GameObject::Create(name, parent);
+  g->transform()->SetLocalPosition({at.x, at.y, 0});
+  auto* sr = g->AddComponent<engine::SpriteRenderer>();
+  sr->sprite = sprite;
+  sr->sortingOrder = order;
+  engine::Vector2 u = sprite->sizeInUnits();
+  if (u.x > 0 && u.y > 0) g->transform()->SetLocalScale({size.x / u.x, size.y / u.y, 1});
+  return g;
+}
+
+// A band stretched to `width` in x; a renderer already holding a sprite is left as it is.
+void DressBand(engine::SpriteRenderer* sr, const engine::Sprite* sprite, float width) {
+  if (!sr || sr->sprite) return;
+  sr->sprite = sprite;
+  engine::Vector2 u = sprite->sizeInUnits();
+  engine::Vector3 s = sr->transform()->localScale();
+  if (u.x > 0) sr->transform()->SetLocalScale({width / u.x, s.y, s.z});
+}
+
+engine::RectTransform* UiObject(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos,
+                                engine::Vector2 size) {
+  engine::GameObject* g = engine::GameObject::Create(name, parent);
+  auto* rt = g->AddComponent<engine::RectTransform>();
+  rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  return rt;
+}
+
+engine::Text* Label(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos, engine::Vector2 size,
+                    int fontSize, engine::TextAnchor align) {
+  engine::RectTransform* rt = UiObject(name, parent, anchor, pos, size);
+  auto* t = rt->gameObject()->AddComponent<engine::Text>();
+  t->fontSize = fontSize;
+  t->bold = true;
+  t->color = kInk;
+  t->alignment = align;
+  t->raycastTarget = false;
+  return t;
+}
+
+// The board scene with its art and HUD, in the current scene. Call with the engine running.
+DesktopScene BuildDesktopScene(GameAssets& assets) {
+  const SpriteLibrary& lib = SpriteLibrary::Shared();
+  BuildServices(assets);
+  if (SettingManager* s = SettingManager::Instance()) s->Load();
+
+  DesktopScene d;
+  engine::Engine::BuildScope build;
+  InGameLayout layout;
+  d.board = BuildInGameScene(assets, layout);
+  const BoxLayout& box = layout.box;
+  InGameScene& s = d.board;
+  GameManager* gm = s.controller;
+
+  // The background covers the camera's whole view (a little more, for wider windows).
+  float viewH = layout.cameraSize * 2.0f;
+  SpriteObject("Background", lib.Get("board/background"), layout.cameraPosition, {viewH, viewH * 1.05f}, -100);
+
+  float th = box.thickness;
+  engine::Transform* boxT = s.box.root->transform();
+  auto at = [](engine::GameObject* g) {
+    engine::Vector3 p = g->transform()->localPosition();
+    return engine::Vector2{p.x, p.y};
+  };
+  SpriteObject("WallLeftArt", lib.Get("board/wall"), at(s.box.leftWall), {th, box.wallHeight}, 1, boxT);
+  SpriteObject("WallRightArt", lib.Get("board/wall"), at(s.box.rightWall), {th, box.wallHeight}, 1, boxT);
+  SpriteObject("FloorArt", lib.Get("board/floor"), at(s.box.floor), {box.innerWidth + 2 * th, th}, 1, boxT);
+
+  SpriteObject("DropPointArt", lib.Get("board/drop_point"), {0, 0}, {0.64f, 0.64f}, 9, gm->m_DropPoint->transform());
+  if (gm->line && gm->line->spriteRenderer) {
+    gm->line->spriteRenderer->sprite = lib.Get("board/aim_line");
+    gm->line->spriteRenderer->sortingOrder = 2;
+  }
+  if (s.deadline && s.deadline->deadlinePosition) {
+    engine::GameObject* dp = s.deadline->deadlinePosition;
+    auto* sr = dp->GetComponent<engine::SpriteRenderer>();
+    if (!sr) (sr = dp->AddComponent<engine::SpriteRenderer>())->sortingOrder = 5;
+    DressBand(sr, lib.Get("board/deadline"), box.innerWidth);
+  }
+  if (s.warning) DressBand(s.warning->deadline, lib.Get("board/warning"), box.innerWidth);
+
+  // HUD, in the 1080x1920 reference space: best score at the top left, score in the middle,
+  // the next piece in its frame at the top right.
+  engine::GameObject* canvasObj = engine::GameObject::Create("InGame");
+  canvasObj->AddComponent<engine::Canvas>()->sortingOrder = 10;
+  engine::Transform* c = canvasObj->transform();
+  d.scoreText = Label("ScoreText", c, {0.5f, 1.0f}, {0, -30}, {520, 150}, 110, engine::TextAnchor::MiddleCenter);
+  d.maxScoreText = Label("MaxScoreText", c, {0.0f, 1.0f}, {40, -50}, {300, 90}, 60, engine::TextAnchor::MiddleLeft);
+  engine::RectTransform* frame = UiObject("NextFrame", c, {1.0f, 1.0f}, {-30, -20}, {170, 170});
+  auto* frameImage = frame->gameObject()->AddComponent<engine::Image>();
+  frameImage->sprite = lib.Get("ui/next_frame");
+  frameImage->raycastTarget = false;
+  engine::RectTransform* nextRt = UiObject("Next", frame->transform(), {0.5f, 0.5f}, {0, 0}, {120, 120});
+  d.next = nextRt->gameObject()->AddComponent<engine::Image>();
+  d.next->preserveAspect = true;
+  d.next->raycastTarget = false;
+
+  auto* hud = canvasObj->AddComponent<DesktopHud>();
+  hud->scoreText = d.scoreText;
+  hud->maxScoreText = d.maxScoreText;
+  hud->next = d.next;
+  hud->Bind(&assets, gm);
+  canvasObj->AddComponent<GameOverTap>()->Bind(gm);
+  return d;
+}
+}  // namespace
+
+bool RunDesktop(const DesktopOptions& o, std::string* why) {
+  engine::PlayerPrefs::OpenDataDir(o.dataDir.empty() ? engine::PlayerPrefs::DefaultDataDir() : std::filesystem::path(o.dataDir));
+  bool opened = false;
+  {
+    GameAssets assets(LibrarySprites());
+    assets.ResetVariables();
+    engine::Engine engine;
+    engine::Random::InitState(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, {}, why);
+    if (sdl) {
+      opened = true;
+      BuildDesktopScene(assets);
+      engine::RunWindowed(engine, *sdl);  // closing the window sends quit, which saves the board
+      sdl.reset();
+    }
+    engine.SetBackend(nullptr);
+  }
+  engine::PlayerPrefs::SetStore(nullptr);  // closing commits what is pending
+  return opened;
+}
+
+bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
+                   const std::function<void(engine::SdlBackend&, const DesktopScene&)>& inspect) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (!o.dataDir.empty()) engine::PlayerPrefs::OpenDataDir(o.dataDir);
+  else engine::PlayerPrefs::SetStore(nullptr);
+  bool ok = false;
+  {
+    GameAssets assets(LibrarySprites());
+    assets.ResetVariables();
+    engine::Engine engine;
+    engine.SetClock(std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1798761600))));
+    engine::Random::InitState(o.seed);
+    Fruit::Stats() = {};
+    engine::SdlOptions so;
+    so.offscreen = true;
+    so.resizable = false;
+    std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, so, why);
+    if (sdl) {
+      DesktopScene scene = BuildDesktopScene(assets);
+      GameManager* gm = scene.board.controller;
+      // The bot plays through a scripted pointer; the window only draws the final frame.
+      ScriptedPointer pointer;
+      engine.SetBackend(&pointer);
+      AutoplayBot bot(false, gm, &pointer);
+      engine.Frame(kFrame);
+      const int maxFrames = (o.drops + 1) * 600;  // a game that ends early must not hang the picture
+      for (int i = 0; i < maxFrames; ++i) {
+        if (gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board)) break;
+        bot.BeforeFrame(kFrame);
+        engine.Frame(kFrame);
+      }
+      // Let the last landing settle a moment so the picture shows a resting board.
+      for (int i = 0; i < 90; ++i) engine.Frame(kFrame);
+      engine.SetBackend(sdl.get());
+      engine.Frame(kFrame);
+      ok = true;
+      if (!o.path.empty() && !sdl->SaveScreenshot(o.path)) {
+        ok = false;
+        if (why) *why = "cannot write " + o.path;
+      }
+      if (inspect) inspect(*sdl, scene);
+      engine.SendApplicationQuit();
+      sdl.reset();
+    }
+    engine.SetBackend(nullptr);
+  }
+  engine::PlayerPrefs::SetStore(nullptr);
+  return ok;
+}
+
+}  // namespace zumbly

@@ -1,0 +1,50 @@
+// The game in a window: the board scene with real art, a small heads-up display (score, best
+// score, next piece), the mouse as the first touch, and a tap after game over to play again.
+// The same scene, played by the autoplay bot under SDL's offscreen driver, gives the screenshot
+// mode its picture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "content/ingame_scene.h"
+
+namespace engine {
+class SdlBackend;
+class Text;
+class Image;
+}  // namespace engine
+
+namespace zumbly {
+
+struct DesktopOptions {
+  std::string dataDir;  // empty: the platform's default data folder
+};
+
+// Opens the window and plays until it is closed (the board is saved on the way out). Returns
+// false, with one line in `why`, when SDL cannot open a display; nothing is left running then.
+bool RunDesktop(const DesktopOptions& options, std::string* why);
+
+struct ScreenshotOptions {
+  std::string path;  // PNG to write; empty writes nothing
+  uint64_t seed = 1;
+  int drops = 15;    // bot drops before the picture
+  std::string dataDir;  // empty: preferences stay in memory, so every picture starts empty
+};
+
+// What a finished desktop scene holds, for whoever inspects the drawn frame.
+struct DesktopScene {
+  InGameScene board;
+  engine::Text* scoreText = nullptr;
+  engine::Text* maxScoreText = nullptr;
+  engine::Image* next = nullptr;
+};
+
+// Plays `drops` bot drops under the offscreen driver (set when SDL_VIDEODRIVER is unset), draws
+// one 540x960 frame and writes it. `inspect` sees the frame before the scene is torn down.
+// False (with `why`) when no frame could be made or written.
+bool RunScreenshot(const ScreenshotOptions& options, std::string* why,
+                   const std::function<void(engine::SdlBackend&, const DesktopScene&)>& inspect = {});
+
+}  // namespace zumbly
