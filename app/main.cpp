@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   }
   if (!headless) {
     std::string why;
+    // No display: the backend has said so in one line; the bot plays instead.
     if (zumbly::RunDesktop({o.dataDir}, &why)) return 0;
-    std::fprintf(stderr, "zumbly: no display (%s); playing headless instead\n", why.c_str());
   }
   zumbly::RunHeadless(o, std::cout);
   return 0;
