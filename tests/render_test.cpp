@@ -433,6 +433,36 @@ TEST_F(RenderTest, WindowEventsBecomePauseFocusAndQuitNotices) {
   EXPECT_EQ(n->seen, (std::vector<std::string>{"blur", "focus", "pause", "blur", "resume", "focus", "quit"}));
 }
 
+// Bands painted on several threads meet without seams or reordering: the same bytes as one thread.
+TEST(RenderThreads, FrameIsTheSameWhateverTheNumberOfPaintThreads) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::vector<std::vector<uint8_t>> frames;
+  for (int threads : {1, 3}) {
+    engine::Engine eng;
+    engine::SdlOptions options;
+    options.paintThreads = threads;
+    auto sdl = engine::SdlBackend::Create(eng, options);
+    ASSERT_NE(sdl, nullptr);
+    GameObject::Create("cam")->AddComponent<engine::Camera>()->orthographicSize = 5;
+    auto tex = std::make_shared<engine::Texture>();
+    tex->width = tex->height = 64;
+    for (int i = 0; i < 64 * 64; ++i) tex->pixels.push_back(0x80000000u | static_cast<uint32_t>(i * 2654435761u) >> 8);
+    engine::Sprite sp;
+    sp.texture = tex;
+    sp.rect = {0, 0, 64, 64};
+    sp.pixelsPerUnit = 20;  // large, turned, half transparent: it crosses every band
+    for (int i = 0; i < 5; ++i) {
+      GameObject* g = GameObject::Create("s");
+      g->transform()->SetLocalPosition({i - 2.0f, i * 1.5f - 3, 0});
+      g->transform()->SetLocalEulerAngles({0, 0, 17.0f * i});
+      g->AddComponent<engine::SpriteRenderer>()->sprite = &sp;
+    }
+    eng.Frame(1.0f / 60.0f);
+    frames.push_back(sdl->ReadPixels());
+  }
+  EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 TEST(NullBackend, FeedsThePointerAndResizes) {
   engine::Engine eng;
   engine::NullBackend null(eng);
