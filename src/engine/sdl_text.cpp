@@ -112,7 +112,8 @@ std::shared_ptr<Texture> RasterizeBitmapText(const std::string& utf8, int pixelS
 }
 
 namespace {
-const FontChain& LabelFonts() { return DefaultFontChain(); }
+// The game sets the chain for its language; until then the default covers every script we use.
+const FontChain& LabelFonts() { return UiFontChain(); }
 }  // namespace
 
 const void* LabelFontsIdentity() {
