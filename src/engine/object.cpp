@@ -50,6 +50,7 @@ void Transform::SetLocalScale(Vector3 s) {
 }
 
 void Transform::MarkDirty(bool scaleChanged) {
+  ++changeCount_;
   poseDirty_ = true;
   if (scaleChanged) ++scaleStamp_;
   for (Transform* c : children_) c->MarkDirty(scaleChanged);

@@ -52,6 +52,9 @@ class Transform {
   bool poseDirty() const { return poseDirty_; }
   void ClearPoseDirty() { poseDirty_ = false; }
   uint32_t scaleStamp() const { return scaleStamp_; }
+  // Counts pose and scale changes of every transform, so the physics can tell in one look that
+  // no body needs pushing (a settled board moves nothing by code).
+  static uint32_t changeCount() { return changeCount_; }
   // Used by the physics to write a simulated pose back without marking it dirty.
   void SetLocalPoseFromPhysics(Vector3 pos, float rotationZ);
 
@@ -67,6 +70,7 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   bool poseDirty_ = true;
   uint32_t scaleStamp_ = 0;
+  static inline uint32_t changeCount_ = 0;
 };
 
 // Which per-frame hooks a component type overrides, so the engine calls only those.

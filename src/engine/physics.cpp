@@ -107,6 +107,9 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
 }
 
 void PhysicsWorld::PushPoses() {
+  // Nothing moved or scaled by code since the last push: every body already has its pose.
+  // A body or collider enabled since then set its own pose and shape when it was enabled.
+  if (Transform::changeCount() == pushedChangeCount_) return;
   for (Rigidbody2D* rb : bodies_) {
     b2Body* body = rb->body_;
     if (!body || !body->IsEnabled()) continue;
@@ -131,14 +134,21 @@ void PhysicsWorld::PushPoses() {
       t->ClearPoseDirty();
     }
   }
+  // Hooks run by the pushes above (none today) could move things again: only then look again.
+  pushedChangeCount_ = Transform::changeCount();
 }
 
-void PhysicsWorld::Step(float dt) { world_->Step(dt, velocityIterations, positionIterations); }
+void PhysicsWorld::Step(float dt) {
+  world_->Step(dt, velocityIterations, positionIterations);
+  anyAwake_ = true;  // until PullPoses has looked
+}
 
 void PhysicsWorld::PullPoses() {
+  bool anyAwake = false;
   for (Rigidbody2D* rb : bodies_) {
     b2Body* body = rb->body_;
     if (!body || !body->IsEnabled() || body->GetType() == b2_staticBody || !body->IsAwake()) continue;
+    anyAwake = true;
     Transform* t = rb->transform();
     b2Vec2 p = body->GetPosition();
     float deg = body->GetAngle() * kRad2Deg;
@@ -155,14 +165,16 @@ void PhysicsWorld::PullPoses() {
     }
     t->SetLocalPoseFromPhysics(local, rot);
   }
+  anyAwake_ = anyAwake;
 }
 
 void PhysicsWorld::DeliverContacts() {
   delivering_.clear();
   std::swap(pending_, delivering_);
   const size_t queued = delivering_.size();
-  // Persisting contacts: touching, at least one body awake, and not begun in this step.
-  for (b2Contact* c = world_->GetContactList(); c; c = c->GetNext()) {
+  // Persisting contacts: touching, at least one body awake, and not begun in this step. Static
+  // bodies never wake, so with every rigid body asleep there are none and the walk is skipped.
+  for (b2Contact* c = anyAwake_ ? world_->GetContactList() : nullptr; c; c = c->GetNext()) {
     if (!c->IsTouching() || !c->IsEnabled()) continue;
     if (!c->GetFixtureA()->GetBody()->IsAwake() && !c->GetFixtureB()->GetBody()->IsAwake()) continue;
     bool begun = false;
@@ -349,6 +361,11 @@ b2Body* Collider2D::TargetBody() {
     def.angle = transform()->worldRotationZ() * kDeg2Rad;
     staticBody_ = World().world()->CreateBody(&def);
     World().Register(this);
+  } else if (transform()->poseDirty()) {
+    // Moved while it had no fixture: the push skipped it, so it takes its pose here.
+    Vector3 p = transform()->position();
+    staticBody_->SetTransform({p.x, p.y}, transform()->worldRotationZ() * kDeg2Rad);
+    transform()->ClearPoseDirty();
   }
   return staticBody_;
 }

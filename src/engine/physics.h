@@ -215,6 +215,8 @@ class PhysicsWorld {
   std::vector<Collider2D*> colliders_;
   std::array<uint32_t, 32> matrix_;
   std::array<std::string, 32> layerNames_;
+  uint32_t pushedChangeCount_ = 0;  // Transform::changeCount() at the last full push
+  bool anyAwake_ = true;            // some body awake after the last step (set by PullPoses)
 };
 
 }  // namespace engine
