@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "ui/popup.h"
 
 using namespace zumbly;
 
@@ -176,4 +177,74 @@ TEST(GameLife, GoingToTheBackgroundSavesTheBoardAndEndingEmptiesIt) {
   EXPECT_TRUE(board["Fruits"].empty());
   EXPECT_EQ(s.assets.cloudData.ClearCount, 1);
   EXPECT_TRUE(s.assets.cloudData.AdFlag);
+}
+
+namespace {
+// A container holding a plain popup for every kind.
+std::vector<Popup*> AddPopups() {
+  engine::GameObject* root = engine::GameObject::Create("Popups");
+  auto* container = root->AddComponent<PopupContainer>();
+  for (int k = 0; k < static_cast<int>(PopupKind::End); ++k) {
+    engine::GameObject* p = engine::GameObject::Create("Popup", root->transform(), false);
+    container->PopupList().push_back(p->AddComponent<Popup>());
+  }
+  container->AssignKinds();
+  if (!PopupManager::Instance()) engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
+  PopupManager::Instance()->SetContainer(container);
+  return container->PopupList();
+}
+}  // namespace
+
+TEST(GameLife, TheReviewPromptFollowsTheThirdSixthAndNinthGame) {
+  for (int count : {1, 3, 6, 9, 12}) {
+    DropScene s;
+    auto popups = AddPopups();
+    s.assets.cloudData.ClearCount = count;
+    s.gm->OpenGameoverPopup();
+    EXPECT_TRUE(popups[static_cast<size_t>(PopupKind::PopupGameover)]->IsOpen()) << count;
+    EXPECT_EQ(popups[static_cast<size_t>(PopupKind::PopupReview)]->IsOpen(), count % 3 == 0 && count <= 9) << count;
+    s.assets.cloudData.Review = true;
+    popups[static_cast<size_t>(PopupKind::PopupReview)]->Close();
+    s.gm->OpenGameoverPopup();
+    EXPECT_FALSE(popups[static_cast<size_t>(PopupKind::PopupReview)]->IsOpen()) << "reviewed already";
+  }
+}
+
+TEST(GameLife, APopupPausesTheBoardAndClosingHoldsOffTouches) {
+  DropScene s;
+  auto popups = AddPopups();
+  PopupManager* pm = PopupManager::Instance();
+  pm->OpenPopup(PopupKind::PopupSettings);
+  pm->OpenPopup(PopupKind::PopupSettings);  // already open: no second pause
+  EXPECT_EQ(s.gm->pauseCount(), 1);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
+  pm->OpenPopup(PopupKind::PopupLoading);
+  pm->CloseAllPopup();  // the loading veil stays
+  EXPECT_TRUE(pm->IsOpenPopup(PopupKind::PopupLoading));
+  EXPECT_FALSE(pm->IsOpenPopup(PopupKind::PopupSettings));
+  EXPECT_EQ(s.gm->UITouchCount(), 30);
+  pm->ClosePopup(PopupKind::PopupLoading);
+  EXPECT_EQ(s.gm->pauseCount(), 0);
+  // Touches on the board wait out the hold-off.
+  s.Frames(40);  // the counter counts down while nobody touches
+  s.gm->SetUITouchCount(30);
+  s.Press(0);
+  s.Lift();
+  EXPECT_EQ(s.gm->dropCount(), 0);
+}
+
+TEST(GameLife, ALostGameGoesToTheOfferOnceThenStraightToGameOver) {
+  DropScene s;
+  auto popups = AddPopups();
+  s.gm->LoseGame();
+  EXPECT_TRUE(popups[static_cast<size_t>(PopupKind::PopupLastChance)]->IsOpen());
+  popups[static_cast<size_t>(PopupKind::PopupLastChance)]->Close();
+  s.gm->SetLastChanceUsed(true);
+  bool ended = false;
+  s.gm->OnGameEnded().AddLambda([&] { ended = true; });
+  s.gm->LoseGame();
+  for (int i = 0; i < 90 && !ended; ++i) s.Frames(1);  // the game-over sequence runs on unscaled time
+  EXPECT_TRUE(ended);
+  s.Frames(40);
+  EXPECT_TRUE(popups[static_cast<size_t>(PopupKind::PopupGameover)]->IsOpen());
 }
