@@ -181,7 +181,7 @@ void BM_RawBox2DStep(benchmark::State& state) {
   state.counters["awake"] = static_cast<double>(AwakeBodies(*s.raw));
 }
 
-// Keeps the per-iteration real time of each run, to compute the ratio after the table.
+// Keeps the median per-iteration real time of each benchmark, for the ratio after the table.
 class CapturingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -198,8 +198,8 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (int n : {20, 40, 80}) {
-    benchmark::RegisterBenchmark("BM_EngineFixedStep", BM_EngineFixedStep)->Arg(n)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_RawBox2DStep", BM_RawBox2DStep)->Arg(n)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_EngineFixedStep", BM_EngineFixedStep)->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_RawBox2DStep", BM_RawBox2DStep)->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -82,13 +82,6 @@ void Engine::Frame(float unscaledDelta) {
 
   ProcessDestroys();
   ProcessSceneLoad();
-  if (listsDirty_ && hookDepth_ == 0) {
-    auto isNull = [](Component* c) { return c == nullptr; };
-    std::erase_if(updaters_, isNull);
-    std::erase_if(lateUpdaters_, isNull);
-    std::erase_if(fixedUpdaters_, isNull);
-    listsDirty_ = false;
-  }
   if (backend_) backend_->Render();
 }
 
@@ -104,14 +97,46 @@ void Engine::FixedSteps(int n) {
   }
 }
 
+// The lists hold only live components, so a board full of pooled, inactive pieces costs nothing
+// here. A pass calls, in creation order, every component made before it began that is live when
+// its turn comes: a hook that enables or disables others changes the list under the pass, which
+// then finds its place again by the id of the component it just called.
 void Engine::RunHook(std::vector<Component*>& list, void (Component::*hook)()) {
   ++hookDepth_;
-  const size_t count = list.size();
-  for (size_t i = 0; i < count; ++i) {
+  const int bound = lastInstanceId_;
+  uint32_t version = hookListsVersion_;
+  size_t i = 0;
+  while (i < list.size()) {
     Component* c = list[i];
-    if (c && c->onEnableCalled_ && c->started_) (c->*hook)();
+    const int id = c->instanceId_;
+    if (id > bound) break;
+    (c->*hook)();
+    if (version == hookListsVersion_) {
+      ++i;
+      continue;
+    }
+    version = hookListsVersion_;
+    i = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), id,
+                                             [](int v, const Component* e) { return v < e->instanceId_; }) -
+                            list.begin());
   }
   --hookDepth_;
+}
+
+void Engine::SyncHooks(Component* c) {
+  const bool live = c->hooks_ != 0 && c->onEnableCalled_ && c->started_ && !c->destroyed_;
+  if (live == c->inHookLists_) return;
+  c->inHookLists_ = live;
+  ++hookListsVersion_;
+  auto update = [c, live](std::vector<Component*>& v) {
+    auto it = std::lower_bound(v.begin(), v.end(), c->instanceId_,
+                               [](const Component* e, int id) { return e->instanceId_ < id; });
+    if (live) v.insert(it, c);
+    else if (it != v.end() && *it == c) v.erase(it);
+  };
+  if (c->hooks_ & kHookUpdate) update(updaters_);
+  if (c->hooks_ & kHookLateUpdate) update(lateUpdaters_);
+  if (c->hooks_ & kHookFixedUpdate) update(fixedUpdaters_);
 }
 
 void Engine::QueueStart(Component* c) {
@@ -130,6 +155,7 @@ void Engine::RunStarts() {
       c->startQueued_ = false;
       if (c->onEnableCalled_ && !c->started_) {
         c->started_ = true;
+        SyncHooks(c);
         c->Start();
       }
     }
@@ -137,25 +163,19 @@ void Engine::RunStarts() {
   }
 }
 
-void Engine::RegisterComponent(Component* c) {
-  if (c->hooks_ & kHookUpdate) updaters_.push_back(c);
-  if (c->hooks_ & kHookLateUpdate) lateUpdaters_.push_back(c);
-  if (c->hooks_ & kHookFixedUpdate) fixedUpdaters_.push_back(c);
-}
+// A component joins the per-frame lists when it is started and enabled (SyncHooks).
+void Engine::RegisterComponent(Component*) {}
 
 void Engine::UnregisterComponent(Component* c) {
+  SyncHooks(c);  // destroyed: leaves the per-frame lists
   auto clear = [c](std::vector<Component*>& v) {
     for (auto& p : v)
       if (p == c) p = nullptr;
   };
-  if (c->hooks_ & kHookUpdate) clear(updaters_);
-  if (c->hooks_ & kHookLateUpdate) clear(lateUpdaters_);
-  if (c->hooks_ & kHookFixedUpdate) clear(fixedUpdaters_);
   if (c->startQueued_) {
     clear(starts_);
     clear(startsRunning_);
   }
-  listsDirty_ = true;
 }
 
 // ------------------------------------------------------------------ build scopes
@@ -181,6 +201,7 @@ void Engine::CloseBuild() {
       }
       if (c->enabled_ && !c->onEnableCalled_) {
         c->onEnableCalled_ = true;
+        SyncHooks(c);
         c->OnEnable();
         QueueStart(c);
       }

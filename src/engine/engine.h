@@ -123,6 +123,7 @@ class Engine {
   void QueueStart(Component* c);
   void RunStarts();
   void RunHook(std::vector<Component*>& list, void (Component::*hook)());
+  void SyncHooks(Component* c);  // after a change of enabled / started / destroyed
   void QueueDestroy(GameObject* obj);
   void ProcessDestroys();
   void DestroyNow(GameObject* obj);
@@ -147,13 +148,14 @@ class Engine {
   int pendingSceneDelay_ = -1;
   Event<Scene*> sceneLoaded_;
 
+  // Started, enabled components with each per-frame hook, in creation (instance id) order.
   std::vector<Component*> updaters_, lateUpdaters_, fixedUpdaters_;
+  uint32_t hookListsVersion_ = 0;  // bumped on every change to the three lists
   std::vector<Component*> starts_, startsRunning_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<GameObject*> awakenQueue_;
   int buildDepth_ = 0;
   int hookDepth_ = 0;
-  bool listsDirty_ = false;
   bool quitRequested_ = false;
   int lastInstanceId_ = 0;
 };

@@ -116,10 +116,12 @@ void Component::SetEnabled(bool enabled) {
   if (!awakened_ || !gameObject_->activeInHierarchy() || gameObject_->building_) return;
   if (enabled && !onEnableCalled_) {
     onEnableCalled_ = true;
+    Engine::Current()->SyncHooks(this);
     OnEnable();
     Engine::Current()->QueueStart(this);
   } else if (!enabled && onEnableCalled_) {
     onEnableCalled_ = false;
+    Engine::Current()->SyncHooks(this);
     OnDisable();
   }
 }
@@ -206,6 +208,7 @@ void GameObject::Activate() {
     }
     if (c->enabled_ && !c->onEnableCalled_) {
       c->onEnableCalled_ = true;
+      e->SyncHooks(c);
       c->OnEnable();
       e->QueueStart(c);
     }
@@ -222,6 +225,7 @@ void GameObject::Deactivate() {
     Component* c = components_[i].get();
     if (c->onEnableCalled_) {
       c->onEnableCalled_ = false;
+      e->SyncHooks(c);
       c->OnDisable();
     }
     e->routines().StopAll(c);

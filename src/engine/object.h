@@ -137,6 +137,7 @@ class Component {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
+  bool inHookLists_ = false;  // started and enabled: in the engine's per-frame lists
 };
 
 class GameObject {
