@@ -331,6 +331,29 @@ TEST_F(EngineTest, PerFrameHooksRunInCreationOrder) {
   }
 }
 
+TEST_F(EngineTest, AnUpdateThatTogglesOthersKeepsThePassInOrder) {
+  NoFixedSteps();
+  std::vector<Ticker*> t;
+  for (int i = 0; i < 4; ++i) t.push_back(Make("g" + std::to_string(i))->AddComponent<Ticker>("t" + std::to_string(i)));
+  engine.Frame(0.01f);
+  t[0]->SetEnabled(false);
+  Take();
+  // t1 turns t0 (already passed) back on, t2 off, and itself off; t3 still runs once.
+  t[1]->onUpdate = [&] {
+    t[0]->SetEnabled(true);
+    t[2]->SetEnabled(false);
+    t[1]->SetEnabled(false);
+  };
+  engine.Frame(0.01f);
+  EXPECT_EQ(Take(), (Lines{"t1.Update", "t0.OnEnable", "t2.OnDisable", "t1.OnDisable", "t3.Update", "t0.LateUpdate",
+                           "t3.LateUpdate"}));
+  // t3 turns t2 (already passed) back on: it misses this update, not the late update after it.
+  t[3]->onUpdate = [&] { t[2]->SetEnabled(true); };
+  t[1]->onUpdate = nullptr;
+  engine.Frame(0.01f);
+  EXPECT_EQ(Take(), (Lines{"t0.Update", "t3.Update", "t2.OnEnable", "t0.LateUpdate", "t2.LateUpdate", "t3.LateUpdate"}));
+}
+
 // ------------------------------------------------------------------ routines
 
 template <typename Wait>
