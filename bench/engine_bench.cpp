@@ -165,7 +165,17 @@ Setup& Current(int pieces) {
   return s;
 }
 
+// The engine's fixed step: FixedUpdate, poses to and from the bodies, the Box2D step, contacts.
 void BM_EngineFixedStep(benchmark::State& state) {
+  Setup& s = Current(static_cast<int>(state.range(0)));
+  engine::Engine& e = s.board->engine();
+  for (auto _ : state) e.FixedStep();
+  state.counters["pieces"] = static_cast<double>(s.board->Pieces().size());
+  state.counters["awake"] = static_cast<double>(AwakeBodies(*e.physics().world()));
+}
+
+// A whole frame holding one fixed step: the above plus every piece's frame update.
+void BM_EngineFrame(benchmark::State& state) {
   Setup& s = Current(static_cast<int>(state.range(0)));
   engine::Engine& e = s.board->engine();
   for (auto _ : state) e.FixedSteps(1);
@@ -199,6 +209,7 @@ class CapturingReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   for (int n : {20, 40, 80}) {
     benchmark::RegisterBenchmark("BM_EngineFixedStep", BM_EngineFixedStep)->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_EngineFrame", BM_EngineFrame)->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_RawBox2DStep", BM_RawBox2DStep)->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
@@ -217,6 +228,9 @@ int main(int argc, char** argv) {
   double engineTime = reporter.times.count("BM_EngineFixedStep/80") ? reporter.times["BM_EngineFixedStep/80"] : 0;
   double rawTime = reporter.times.count("BM_RawBox2DStep/80") ? reporter.times["BM_RawBox2DStep/80"] : 0;
   double ratio = rawTime > 0 ? engineTime / rawTime : 0;
+  double frameTime = reporter.times.count("BM_EngineFrame/80") ? reporter.times["BM_EngineFrame/80"] : 0;
+  std::printf("engine frame (one fixed step and the pieces' frame updates)/raw step ratio at 80 pieces: %.2f\n",
+              rawTime > 0 ? frameTime / rawTime : 0);
   std::printf("engine/raw step ratio at 80 pieces: %.2f\n", ratio);
   double perFrame = static_cast<double>(count) / kSteadyFrames;
   if (count % kSteadyFrames == 0) std::printf("heap allocations per steady-state frame: %llu\n",

@@ -64,15 +64,7 @@ void Engine::Frame(float unscaledDelta) {
   t.fixedAccumulator += t.delta;
   while (t.fixedDelta > 0 && t.fixedAccumulator + 1e-7 >= t.fixedDelta) {
     t.fixedAccumulator -= t.fixedDelta;
-    t.inFixed = true;
-    RunHook(fixedUpdaters_, &Component::FixedUpdate);
-    physics_->PushPoses();
-    physics_->Step(t.fixedDelta);
-    physics_->PullPoses();
-    physics_->DeliverContacts();
-    routines_.RunFixedWaits();
-    t.inFixed = false;
-    RunStarts();
+    FixedStep();
   }
   if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
 
@@ -83,6 +75,20 @@ void Engine::Frame(float unscaledDelta) {
   ProcessDestroys();
   ProcessSceneLoad();
   if (backend_) backend_->Render();
+}
+
+void Engine::FixedStep() {
+  current_ = this;
+  TimeState& t = time_;
+  t.inFixed = true;
+  RunHook(fixedUpdaters_, &Component::FixedUpdate);
+  physics_->PushPoses();
+  physics_->Step(t.fixedDelta);
+  physics_->PullPoses();
+  physics_->DeliverContacts();
+  routines_.RunFixedWaits();
+  t.inFixed = false;
+  RunStarts();
 }
 
 void Engine::Advance(float seconds, float dt) {

@@ -67,6 +67,9 @@ class Engine {
   // Runs frames of `dt` until `seconds` of unscaled time have passed.
   void Advance(float seconds, float dt = 1.0f / 60.0f);
   void FixedSteps(int n);  // n frames of exactly one fixed step each
+  // One physics step as a frame runs it: FixedUpdate, poses to the bodies, the step, poses back,
+  // contact callbacks, routines waiting for the step. Frame() calls it; benchmarks time it alone.
+  void FixedStep();
 
   TimeState& timeState() { return time_; }
   ScreenState& screen() { return screen_; }

@@ -248,13 +248,20 @@ void PhysicsWorld::Deliver(const PendingContact& p, int stage) {
 // ------------------------------------------------------------------ rigidbody
 
 Rigidbody2D::~Rigidbody2D() {
-  if (!body_) return;
   for (Collider2D* c : colliders_) {
-    c->fixture_ = nullptr;  // Box2D frees the fixtures with the body
     c->rigidbody_ = nullptr;
     World().ForgetCollider(c);
   }
-  World().Unregister(this);
+  ReleaseBody();
+  if (registered_) World().Unregister(this);
+}
+
+// A disabled object takes no room in the world at all: its body (and with it its fixtures) goes,
+// and a fresh one is made when it is enabled again. Pooled pieces waiting in their lists then
+// cost the simulation nothing.
+void Rigidbody2D::ReleaseBody() {
+  if (!body_) return;
+  for (Collider2D* c : colliders_) c->fixture_ = nullptr;  // Box2D frees the fixtures with the body
   World().world()->DestroyBody(body_);
   body_ = nullptr;
 }
@@ -270,7 +277,10 @@ void Rigidbody2D::EnsureBody() {
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
   def.enabled = false;  // enabled by OnEnable
   body_ = World().world()->CreateBody(&def);
-  World().Register(this);
+  if (!registered_) {
+    World().Register(this);
+    registered_ = true;
+  }
 }
 
 void Rigidbody2D::Awake() { EnsureBody(); }
@@ -280,16 +290,17 @@ void Rigidbody2D::OnEnable() {
   Vector3 p = transform()->position();
   body_->SetTransform({p.x, p.y}, transform()->worldRotationZ() * kDeg2Rad);
   transform()->ClearPoseDirty();
-  // A reused (pooled) object starts still, not with the motion it had when put away.
+  // A fresh body starts still: a reused (pooled) object never keeps the motion it had.
   body_->SetLinearVelocity({0, 0});
   body_->SetAngularVelocity(0);
   body_->SetEnabled(true);
   body_->SetAwake(true);
+  // Colliders that stayed enabled while only this component was off get their fixtures back.
+  for (Collider2D* c : colliders_)
+    if (c->isActiveAndEnabled() && !c->fixture_) c->CreateFixture();
 }
 
-void Rigidbody2D::OnDisable() {
-  if (body_) body_->SetEnabled(false);
-}
+void Rigidbody2D::OnDisable() { ReleaseBody(); }
 
 void Rigidbody2D::SetBodyType(RigidbodyType2D t) {
   type_ = t;

@@ -67,7 +67,9 @@ class Rigidbody2D : public Component {
   friend class Collider2D;
   friend class PhysicsWorld;
   void EnsureBody();
+  void ReleaseBody();
   b2Body* body_ = nullptr;
+  bool registered_ = false;
   RigidbodyType2D type_ = RigidbodyType2D::Dynamic;
   float gravityScale_ = 1.0f;
   std::vector<Collider2D*> colliders_;
