@@ -6,6 +6,7 @@
 
 #include "content/art.h"
 #include "content/autoplay_bot.h"
+#include "content/hud_content.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -19,72 +20,21 @@
 #include "game/dotted_line.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "game/in_game_camera_scaler.h"
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
+#include "text/localization.h"
+#include "text/localization_table.h"
 
 namespace zumbly {
 
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
-const engine::Color kInk{0.30f, 0.18f, 0.12f, 1.0f};
 
 PieceSpriteSource LibrarySprites() {
   const SpriteLibrary* lib = &SpriteLibrary::Shared();
   return [lib](int skin, int kind, std::string_view part) { return lib->Piece(skin, kind, part); };
 }
-
-// The heads-up display: score, best score and the next piece, following the controller.
-class DesktopHud : public engine::Component {
- public:
-  engine::Text* scoreText = nullptr;
-  engine::Text* maxScoreText = nullptr;
-  engine::Image* next = nullptr;
-
-  void Bind(GameAssets* assets, GameManager* gm) {
-    assets_ = assets;
-    gm_ = gm;
-    assets_->score.OnValueChanged().AddListener(engine::Callback<int>::Of<&DesktopHud::OnScore>(this));
-    gm_->OnChangeNextFruit().AddListener(engine::Callback<int>::Of<&DesktopHud::OnNext>(this));
-    gm_->OnGameDataLoaded().AddListener(engine::Callback<>::Of<&DesktopHud::Refresh>(this));
-    gm_->OnGameEnded().AddListener(engine::Callback<>::Of<&DesktopHud::Refresh>(this));
-    Refresh();
-    OnNext(static_cast<int>(gm_->NextFruitKind()));
-  }
-
-  // The score variable outlives the scene: leave it without a listener into freed memory.
-  void OnDestroy() override {
-    if (assets_) assets_->score.OnValueChanged().RemoveListener(engine::Callback<int>::Of<&DesktopHud::OnScore>(this));
-  }
-
-  void Refresh() {
-    OnScore(assets_->score.Value());
-    if (maxScoreText) maxScoreText->SetText(std::to_string(std::max(assets_->cloudData.MaxScore, assets_->score.Value())));
-  }
-
-  void OnScore(int score) {
-    if (scoreText) scoreText->SetText(std::to_string(score));
-    // The best score follows a running score that passes it; a label that is not a number stays.
-    if (!maxScoreText) return;
-    char* end = nullptr;
-    long best = std::strtol(maxScoreText->text.c_str(), &end, 10);
-    if (end && *end == '\0' && end != maxScoreText->text.c_str() && best < score) maxScoreText->SetText(std::to_string(score));
-  }
-
-  void OnNext(int kind) {
-    if (!next || !gm_->fruitSettings) return;
-    const auto& data = gm_->fruitSettings->Data();
-    int skin = assets_->currentSkin.Value();
-    if (kind < 0 || kind >= static_cast<int>(data.size()) || skin < 0 || skin >= static_cast<int>(data[kind].Skins.size())) {
-      next->sprite = nullptr;
-      return;
-    }
-    next->sprite = data[kind].Skins[skin].Sprite;
-  }
-
- private:
-  GameAssets* assets_ = nullptr;
-  GameManager* gm_ = nullptr;
-};
 
 // After a game ends and its sequence has played, the next tap starts a new game (until the
 // game-over dialog takes that over).
@@ -129,30 +79,18 @@ void DressBand(engine::SpriteRenderer* sr, const engine::Sprite* sprite, float w
   if (u.x > 0) sr->transform()->SetLocalScale({width / u.x, s.y, s.z});
 }
 
-engine::RectTransform* UiObject(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos,
-                                engine::Vector2 size) {
-  engine::GameObject* g = engine::GameObject::Create(name, parent);
-  auto* rt = g->AddComponent<engine::RectTransform>();
-  rt->anchorMin = rt->anchorMax = rt->pivot = anchor;
-  rt->anchoredPosition = pos;
-  rt->sizeDelta = size;
-  return rt;
-}
+// The HUD's labels in every language; unreadable, they stay empty (the loader says why).
+void LoadTexts(GoogleSheetTable& table) { LoadLocalizationTable(table); }
 
-engine::Text* Label(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos, engine::Vector2 size,
-                    int fontSize, engine::TextAnchor align) {
-  engine::RectTransform* rt = UiObject(name, parent, anchor, pos, size);
-  auto* t = rt->gameObject()->AddComponent<engine::Text>();
-  t->fontSize = fontSize;
-  t->bold = true;
-  t->color = kInk;
-  t->alignment = align;
-  t->raycastTarget = false;
-  return t;
+// Pieces and the camera hear of a new window size through the board's own event.
+void ForwardScreenSize(engine::SdlBackend& sdl, GameAssets& assets) {
+  sdl.screenSizeChanged().AddLambda([&assets](int w, int h) {
+    assets.screenSizeChanged.Invoke({static_cast<float>(w), static_cast<float>(h)});
+  });
 }
 
 // The board scene with its art and HUD, in the current scene. Call with the engine running.
-DesktopScene BuildDesktopScene(GameAssets& assets) {
+DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table) {
   const SpriteLibrary& lib = SpriteLibrary::Shared();
   BuildServices(assets);
   if (SettingManager* s = SettingManager::Instance()) s->Load();
@@ -192,27 +130,19 @@ DesktopScene BuildDesktopScene(GameAssets& assets) {
   }
   if (s.warning) DressBand(s.warning->deadline, lib.Get("board/warning"), box.innerWidth);
 
-  // HUD, in the 1080x1920 reference space: best score at the top left, score in the middle,
-  // the next piece in its frame at the top right.
-  engine::GameObject* canvasObj = engine::GameObject::Create("InGame");
-  canvasObj->AddComponent<engine::Canvas>()->sortingOrder = 10;
-  engine::Transform* c = canvasObj->transform();
-  d.scoreText = Label("ScoreText", c, {0.5f, 1.0f}, {0, -30}, {520, 150}, 110, engine::TextAnchor::MiddleCenter);
-  d.maxScoreText = Label("MaxScoreText", c, {0.0f, 1.0f}, {40, -50}, {300, 90}, 60, engine::TextAnchor::MiddleLeft);
-  engine::RectTransform* frame = UiObject("NextFrame", c, {1.0f, 1.0f}, {-30, -20}, {170, 170});
-  auto* frameImage = frame->gameObject()->AddComponent<engine::Image>();
-  frameImage->sprite = lib.Get("ui/next_frame");
-  frameImage->raycastTarget = false;
-  engine::RectTransform* nextRt = UiObject("Next", frame->transform(), {0.5f, 0.5f}, {0, 0}, {120, 120});
-  d.next = nextRt->gameObject()->AddComponent<engine::Image>();
-  d.next->preserveAspect = true;
-  d.next->raycastTarget = false;
+  // The board camera follows the window's shape; the HUD sits over it.
+  auto* scaler = s.camera->gameObject()->AddComponent<InGameCameraScaler>();
+  scaler->m_IngameCam = s.camera;
+  scaler->m_MinSize = layout.cameraSize;
+  scaler->screenSizeChangedEvent = &assets.screenSizeChanged;
 
-  auto* hud = canvasObj->AddComponent<DesktopHud>();
-  hud->scoreText = d.scoreText;
-  hud->maxScoreText = d.maxScoreText;
-  hud->next = d.next;
-  hud->Bind(&assets, gm);
+  if (!Localization::Instance())
+    engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
+  Hud hud = BuildHud(assets, lib, table);
+  d.scoreText = hud.scoreText;
+  d.maxScoreText = hud.maxScoreText;
+  d.next = hud.next;
+  engine::GameObject* canvasObj = hud.canvas->gameObject();
   canvasObj->AddComponent<GameOverTap>()->Bind(gm);
   return d;
 }
@@ -223,13 +153,16 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
   bool opened = false;
   {
     GameAssets assets(LibrarySprites());
+    GoogleSheetTable texts;
+    LoadTexts(texts);
     assets.ResetVariables();
     engine::Engine engine;
     engine::Random::InitState(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, {}, why);
     if (sdl) {
       opened = true;
-      BuildDesktopScene(assets);
+      ForwardScreenSize(*sdl, assets);
+      BuildDesktopScene(assets, &texts);
       engine::RunWindowed(engine, *sdl);  // closing the window sends quit, which saves the board
       sdl.reset();
     }
@@ -247,6 +180,8 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
   bool ok = false;
   {
     GameAssets assets(LibrarySprites());
+    GoogleSheetTable texts;
+    LoadTexts(texts);
     assets.ResetVariables();
     engine::Engine engine;
     engine.SetClock(std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1798761600))));
@@ -257,7 +192,8 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
     so.resizable = false;
     std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, so, why);
     if (sdl) {
-      DesktopScene scene = BuildDesktopScene(assets);
+      ForwardScreenSize(*sdl, assets);
+      DesktopScene scene = BuildDesktopScene(assets, &texts);
       GameManager* gm = scene.board.controller;
       // The bot plays through a scripted pointer; the window only draws the final frame.
       ScriptedPointer pointer;

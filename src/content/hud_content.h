@@ -1,0 +1,33 @@
+// The heads-up display of the board scene as an editor would lay it out, in the canvas's
+// 1080x1920 reference space: best score at the top left, the score in the middle, the next piece
+// under its hanger light at the top right; under the box the settings and ranking buttons on the
+// left, the ring of evolution in the middle, the skin-shop and shop buttons on the right.
+#pragma once
+
+#include <vector>
+
+#include "content/art.h"
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "game/in_game.h"
+#include "tables/google_sheet_table.h"
+
+namespace zumbly {
+
+struct GameAssets;
+
+// What the builder made, for whoever wires or inspects it further.
+struct Hud {
+  engine::Canvas* canvas = nullptr;
+  InGame* inGame = nullptr;
+  engine::Text* scoreText = nullptr;
+  engine::Text* maxScoreText = nullptr;
+  engine::Image* next = nullptr;
+  engine::Image* face = nullptr;
+};
+
+// Makes the HUD on a new canvas object named "InGame" (in the current scene). `table` labels
+// "best" and "next" in the current language; none leaves those labels empty.
+Hud BuildHud(GameAssets& assets, const SpriteLibrary& sprites, const GoogleSheetTable* table = nullptr);
+
+}  // namespace zumbly
