@@ -7,6 +7,8 @@
 #include "game/fruit.h"
 #include "game/fruit_shader.h"
 #include "game/warning_line.h"
+#include "presentation/effects.h"
+#include "presentation/sprite_animation.h"
 
 namespace zumbly {
 
@@ -146,12 +148,39 @@ engine::Template EffectTemplate(float duration) {
   };
 }
 
+engine::Template CloudTemplate(const EffectSprites& sprites, float duration) {
+  std::vector<const engine::Sprite*> frames = sprites.cloud;
+  return [frames, duration](engine::Transform* parent) -> engine::GameObject* {
+    engine::GameObject* g = engine::GameObject::Create("Effect", parent);
+    g->AddComponent<engine::SpriteRenderer>()->sortingOrder = 20;
+    auto* e = g->AddComponent<SpriteEffect>();
+    e->sprites = frames;
+    e->duration = duration;
+    return g;
+  };
+}
+
+engine::Template BurstTemplate(const engine::Sprite* sprite, engine::Color color, float speed, float duration) {
+  return [=](engine::Transform* parent) -> engine::GameObject* {
+    engine::GameObject* g = engine::GameObject::Create("Effect", parent);
+    auto* ps = g->AddComponent<ParticleSystem>();
+    ps->sprite = sprite;
+    ps->count = 3;
+    ps->speed = speed;
+    ps->lifetime = duration * 0.9f;
+    ps->color = color;
+    g->AddComponent<Effect>()->duration = duration;
+    return g;
+  };
+}
+
 std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::GameObject* piecesParent) {
   std::vector<ObjectPoolElement> out;
   for (int k = 0; k < kPieceKindCount; ++k) out.push_back({PieceTemplate(static_cast<FruitKind>(k), assets), piecesParent});
-  out.push_back({EffectTemplate(0.5f), nullptr});  // CloudEffect
-  out.push_back({EffectTemplate(0.6f), nullptr});  // Particle
-  out.push_back({EffectTemplate(0.6f), nullptr});  // Particle2
+  const EffectSprites& fx = assets.effectSprites;
+  out.push_back({CloudTemplate(fx, 0.5f), nullptr});                                      // CloudEffect
+  out.push_back({BurstTemplate(fx.particle, {1.0f, 0.93f, 0.55f, 1}, 3.0f, 0.6f), nullptr});  // Particle
+  out.push_back({BurstTemplate(fx.particle2, {1, 1, 1, 0.8f}, 1.8f, 0.6f), nullptr});        // Particle2
   out.push_back({EffectTemplate(1.2f), nullptr});  // Coin (its flight replaces this timer)
   out.push_back({EffectTemplate(1.5f), nullptr});  // CoinText
   return out;

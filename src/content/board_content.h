@@ -19,6 +19,14 @@ namespace zumbly {
 class Deadline;
 class WarningLine;
 
+// The pictures of the merge effects. Left empty (headless), the effects keep their timing and
+// draw nothing.
+struct EffectSprites {
+  std::vector<const engine::Sprite*> cloud;  // the puff's frames, in order
+  const engine::Sprite* particle = nullptr;  // sparkle of the first burst
+  const engine::Sprite* particle2 = nullptr; // dot of the second burst
+};
+
 // The shared data assets of one run. They outlive every scene (create them before the engine).
 struct BoardAssets {
   Catalogue catalogue;
@@ -30,6 +38,7 @@ struct BoardAssets {
   VariableBool vibration{true};
   std::vector<std::unique_ptr<VariableBool>> hasSkins;
   GameEventVector2 screenSizeChanged;
+  EffectSprites effectSprites;
 
   // Loads the catalogue file (the built-in values, with an error line, when it is unreadable)
   // and wires the settings to the variables.
@@ -86,6 +95,10 @@ DeadlineAreas BuildDeadlineAreas(const BoxLayout& box, const DeadlineLayout& lay
 engine::Template PieceTemplate(FruitKind kind, BoardAssets& assets);
 // A pooled effect that frees itself after `duration` seconds.
 engine::Template EffectTemplate(float duration);
+// The merge puff: plays the cloud frames once over `duration`, then goes back to the pool.
+engine::Template CloudTemplate(const EffectSprites& sprites, float duration);
+// A merge burst: a few sprites fly out and fade; the object goes back to the pool after `duration`.
+engine::Template BurstTemplate(const engine::Sprite* sprite, engine::Color color, float speed, float duration);
 // The pool's element list: pieces One..Eleven, then the effects and the coin placeholders.
 std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::GameObject* piecesParent = nullptr);
 

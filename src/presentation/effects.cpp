@@ -31,8 +31,9 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::Play() {
   if (particles_.empty()) return;
-  // Each play turns the star by the golden angle, so bursts side by side do not line up.
-  const float phase = static_cast<float>(plays_++) * 2.39996f;
+  // Each play and each instance turns the star by the golden angle, so bursts side by side do
+  // not line up.
+  const float phase = static_cast<float>(GetInstanceID() + plays_++) * 2.39996f;
   const int n = static_cast<int>(particles_.size());
   velocity_.resize(particles_.size());
   for (int i = 0; i < n; ++i) {
