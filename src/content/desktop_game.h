@@ -1,5 +1,5 @@
-// The game in a window: the board scene with real art, a small heads-up display (score, best
-// score, next piece), the mouse as the first touch, and a tap after game over to play again.
+// The game in a window: the board scene with real art, its heads-up display, a camera that fits
+// the window, the mouse as the first touch, and a tap after game over to play again.
 // The same scene, played by the autoplay bot under SDL's offscreen driver, gives the screenshot
 // mode its picture.
 #pragma once
