@@ -12,12 +12,12 @@
 
 namespace zumbly {
 
-BoardAssets::BoardAssets(const PieceSpriteSource& sprites, const std::string& cataloguePath) {
+BoardAssets::BoardAssets(const PieceSpriteSource& sprites, const std::string& cataloguePath) : spriteSource(sprites) {
   LoadCatalogue(cataloguePath, catalogue);
   for (int i = 0; i < catalogue.skins; ++i) hasSkins.push_back(std::make_unique<VariableBool>(i == 0));
   fruitSettings.currentSkin = &currentSkin;
   for (auto& h : hasSkins) fruitSettings.hasSkins.push_back(h.get());
-  BuildFruitData(fruitSettings, catalogue, sprites);
+  BuildFruitData(fruitSettings, catalogue, spriteSource);
 }
 
 void SetUpLayers() {
@@ -166,6 +166,7 @@ engine::Template BurstTemplate(const engine::Sprite* sprite, engine::Color color
     auto* ps = g->AddComponent<ParticleSystem>();
     ps->sprite = sprite;
     ps->count = 3;
+    ps->size = 0.6f;
     ps->speed = speed;
     ps->lifetime = duration * 0.9f;
     ps->color = color;

@@ -29,6 +29,8 @@ struct EffectSprites {
 
 // The shared data assets of one run. They outlive every scene (create them before the engine).
 struct BoardAssets {
+  // The pieces keep pointers into the source's sprites, so the source lives as long as they do.
+  PieceSpriteSource spriteSource;
   Catalogue catalogue;
   FruitSettings fruitSettings;
   VariableInt score;
