@@ -7,6 +7,7 @@
 #include "content/art.h"
 #include "content/autoplay_bot.h"
 #include "content/hud_content.h"
+#include "content/scenes.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -162,7 +163,10 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
     if (sdl) {
       opened = true;
       ForwardScreenSize(*sdl, assets);
-      BuildDesktopScene(assets, &texts);
+      // The splash comes first and leads into the game scene, which the desktop dresses.
+      assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
+      RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"), [&assets, &texts] { BuildDesktopScene(assets, &texts); }});
+      engine.LoadSceneNow(kSplashScene);
       engine::RunWindowed(engine, *sdl);  // closing the window sends quit, which saves the board
       sdl.reset();
     }

@@ -1,10 +1,21 @@
 #include "content/scenes.h"
 
+#include <string>
+
+#include "content/art.h"
 #include "engine/engine.h"
 #include "ui/scene_controller.h"
 #include "ui/splash.h"
 
 namespace zumbly {
+
+EffectSprites ArtEffectSprites(const SpriteLibrary& lib) {
+  EffectSprites fx;
+  for (int i = 0; i < 4; ++i) fx.cloud.push_back(lib.Get("fx/cloud/" + std::to_string(i)));
+  fx.particle = lib.Get("fx/particle");
+  fx.particle2 = lib.Get("fx/particle2");
+  return fx;
+}
 
 void BuildSplashScene(GameAssets& assets, const engine::Sprite* logo) {
   engine::Engine::BuildScope build;

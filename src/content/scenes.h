@@ -12,7 +12,12 @@ class Engine;
 
 namespace zumbly {
 
+class SpriteLibrary;
+
 inline constexpr const char* kSplashScene = "Splash";
+
+// The merge effects' pictures from the drawn art: the cloud's four frames and both sparkles.
+EffectSprites ArtEffectSprites(const SpriteLibrary& lib);
 
 struct SceneSetup {
   const engine::Sprite* logo = nullptr;  // the studio mark; none leaves the splash blank (headless)
