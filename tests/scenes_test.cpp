@@ -172,3 +172,14 @@ TEST(Scenes, TheDefaultGameSceneBuildsTheBoardAndItsServices) {
   EXPECT_NE(SettingManager::Instance(), nullptr);
   EXPECT_NE(SceneController::Instance(), nullptr);
 }
+
+// The size-only sprites that the default assets hand the pieces stay owned by the assets: the
+// same source still returns the very sprite a piece holds, with its size intact.
+TEST(Scenes, DefaultBoardAssetsKeepTheirPieceSpritesAlive) {
+  GameAssets assets;
+  ASSERT_TRUE(static_cast<bool>(assets.spriteSource));
+  const engine::Sprite* held = assets.fruitSettings.Data()[4].Skins[1].Sprite;
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(assets.spriteSource(1, 4, "body"), held);
+  EXPECT_EQ(held->width(), 256.0f);
+}
