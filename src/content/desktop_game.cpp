@@ -8,6 +8,7 @@
 #include "content/autoplay_bot.h"
 #include "content/hud_content.h"
 #include "content/scenes.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -162,6 +163,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
     std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, {}, why);
     if (sdl) {
       opened = true;
+      engine::Audio::StartDevice();  // the sound card when there is one, else silence (logged)
       ForwardScreenSize(*sdl, assets);
       // The splash comes first and leads into the game scene, which the desktop dresses.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
@@ -172,6 +174,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
     }
     engine.SetBackend(nullptr);
   }
+  engine::Audio::Shutdown();  // every source went with the engine
   engine::PlayerPrefs::SetStore(nullptr);  // closing commits what is pending
   return opened;
 }
