@@ -53,6 +53,7 @@ struct Board {
     std::string why;
     engine::SdlOptions options;
     if (const char* f = std::getenv("ZUMBLY_BENCH_NEAREST")) options.linearFiltering = f[0] != '1';
+    if (const char* n = std::getenv("ZUMBLY_BENCH_THREADS")) options.paintThreads = std::atoi(n);
     sdl = engine::SdlBackend::Create(eng, options, &why);
     if (!sdl) std::fprintf(stderr, "render_bench: %s\n", why.c_str());
     return sdl != nullptr;
@@ -164,14 +165,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
+  // Fewer timed frames under a profiler: ZUMBLY_BENCH_FRAMES=20 valgrind --tool=callgrind ...
+  int frames = 600;
+  if (const char* n = std::getenv("ZUMBLY_BENCH_FRAMES")) frames = std::max(1, std::atoi(n));
   std::vector<double> ms;
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < frames; ++i) {
     auto a = Clock::now();
     board.Step();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
   }
-  std::nth_element(ms.begin(), ms.begin() + 300, ms.end());
-  std::printf("frame ms at 80 pieces, software renderer 540x960: %.2f\n", ms[300]);
+  auto median = ms.begin() + frames / 2;
+  std::nth_element(ms.begin(), median, ms.end());
+  std::printf("frame ms at 80 pieces, software renderer 540x960: %.2f\n", *median);
   std::printf("ms to first frame: %.1f\n", firstFrameMs);
   if (const char* shot = std::getenv("ZUMBLY_BENCH_SCREENSHOT")) board.sdl->SaveScreenshot(shot);
   return 0;

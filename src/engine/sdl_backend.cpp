@@ -98,6 +98,15 @@ void SdlBackend::DropFrame() {
   frame_ = nullptr;
 }
 
+SDL_Surface* SdlBackend::WindowPixels() {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  if (!ws || !ws->pixels || SDL_MUSTLOCK(ws) || ws->w != width_ || ws->h != height_ || ws->pitch % 4 != 0) return nullptr;
+  const SDL_PixelFormat* f = ws->format;
+  // XRGB or ARGB: the frame's bytes as they are.
+  if (f->BytesPerPixel != 4 || f->Rmask != 0x00FF0000u || f->Gmask != 0x0000FF00u || f->Bmask != 0x000000FFu) return nullptr;
+  return ws;
+}
+
 void SdlBackend::Present() {
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   if (!ws) return;

@@ -92,6 +92,7 @@ class SdlBackend : public FrameBackend {
   void DropFrame();
   TexelTarget Target() const;
   void Present();
+  SDL_Surface* WindowPixels();  // the window's pixels when the frame can be copied there row by row
   void DrawWorld();
   void DrawInterface();
 

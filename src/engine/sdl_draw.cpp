@@ -85,15 +85,23 @@ void SdlBackend::Render() {
   if (!renderer_ || minimized_) return;
   Camera* cam = Camera::main();
   Color bg = cam ? cam->backgroundColor : Color::Black();
-  SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
-  SDL_RenderClear(renderer_);
-  // Our rasterizer writes the frame's pixels directly: SDL's queued commands go first.
-  SDL_RenderFlush(renderer_);
+  // The bands clear the frame (opaque ARGB, as SDL's clear of it would) and, when the window's
+  // pixels have the frame's layout, copy themselves there: both cost a whole frame's memory
+  // traffic, so they are shared out with the drawing.
+  FrameWork work;
+  work.clear = true;
+  work.clearPixel = 0xFF000000u | uint32_t{Byte(bg.r)} << 16 | uint32_t{Byte(bg.g)} << 8 | Byte(bg.b);
+  SDL_Surface* window = WindowPixels();
+  if (window) {
+    work.copyTo = static_cast<uint32_t*>(window->pixels);
+    work.copyPitch = window->pitch / 4;
+  }
   commands_.clear();
   if (cam) DrawWorld();
   DrawInterface();
-  painter_->Paint(commands_, Target());
-  Present();
+  painter_->Paint(commands_, Target(), work);
+  if (window) SDL_UpdateWindowSurface(window_);
+  else Present();
   cache_->EndFrame();
   ++framesDrawn_;
 }

@@ -33,9 +33,9 @@ namespace {
 // The four texels from (x, y) right and down, weighted: down first, then across, each step
 // rounding down to bytes, so the SSE2 path and the plain one give the same bytes. Reads the texel
 // right of and below (x, y) even when its weight is 0: the cache pads every texture by one.
-[[gnu::always_inline]] inline uint32_t Bilinear(const uint32_t* texels, int pitch, int x, int y, uint32_t fx, uint32_t fy) {
-  const uint32_t* r0 = texels + static_cast<ptrdiff_t>(y) * pitch + x;
 #if defined(__SSE2__)
+// The sample in 16-bit lanes (the low four are B, G, R, A), ready to blend without packing.
+[[gnu::always_inline]] inline __m128i BilinearLanes(const uint32_t* r0, int pitch, uint32_t fx, uint32_t fy) {
   const __m128i z = _mm_setzero_si128();
   __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), z);
   __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), z);
@@ -44,7 +44,25 @@ namespace {
                                8);
   const short gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
   __m128i w = _mm_mullo_epi16(col, _mm_set_epi16(fxs, fxs, fxs, fxs, gx, gx, gx, gx));
-  __m128i sum = _mm_srli_epi16(_mm_add_epi16(w, _mm_srli_si128(w, 8)), 8);
+  return _mm_srli_epi16(_mm_add_epi16(w, _mm_srli_si128(w, 8)), 8);
+}
+
+// Premultiplied over in lanes, the same bytes as Shade::Plain without its branches: a sample
+// that is opaque multiplies the destination by 0, a clear one (its colour is 0 too) by 255.
+[[gnu::always_inline]] inline uint32_t OverLanes(__m128i src, uint32_t dst) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)));
+  __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dst)), z);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  __m128i o = _mm_add_epi16(src, t);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(o, o))) | 0xFF000000u;
+}
+#endif
+
+[[gnu::always_inline]] inline uint32_t Bilinear(const uint32_t* r0, int pitch, uint32_t fx, uint32_t fy) {
+#if defined(__SSE2__)
+  __m128i sum = BilinearLanes(r0, pitch, fx, fy);
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
 #else
   return LerpPacked(LerpPacked(r0[0], r0[pitch], fy), LerpPacked(r0[1], r0[pitch + 1], fy), fx);
@@ -94,6 +112,8 @@ struct Shade {
 };
 
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
+// Texels that are all clear (premultiplied: all zero) leave the pixel as it is, so the clear
+// corners of round pieces cost a load and a test rather than a blend.
 template <bool Plain>
 void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out,
           int n, bool bilinear, const Shade& shade) {
@@ -101,6 +121,7 @@ void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_
     for (int k = 0; k < n; ++k, u += su, v += sv) {
       int iu = std::clamp(static_cast<int>(u >> 16), 0, maxU), iv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
       uint32_t p = base[static_cast<ptrdiff_t>(iv) * pitch + iu];
+      if (p == 0) continue;
       out[k] = Plain ? Shade::Plain(p, out[k]) : shade.Over(p, out[k]);
     }
     return;
@@ -112,11 +133,44 @@ void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_
     int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
     uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
     // At the rectangle's edges the edge texel counts whole (clamped, as textures are sampled).
-    if (iu < 0 || iu >= maxU) fx = 0, iu = std::clamp(iu, 0, maxU);
-    if (iv < 0 || iv >= maxV) fy = 0, iv = std::clamp(iv, 0, maxV);
-    uint32_t p = Bilinear(base, pitch, iu, iv, fx, fy);
+    if (static_cast<unsigned>(iu) >= static_cast<unsigned>(maxU)) [[unlikely]]
+      fx = 0, iu = std::clamp(iu, 0, maxU);
+    if (static_cast<unsigned>(iv) >= static_cast<unsigned>(maxV)) [[unlikely]]
+      fy = 0, iv = std::clamp(iv, 0, maxV);
+    const uint32_t* r0 = base + static_cast<ptrdiff_t>(iv) * pitch + iu;
+    if ((r0[0] | r0[1] | r0[pitch] | r0[pitch + 1]) == 0) continue;
+#if defined(__SSE2__)
+    if constexpr (Plain) {
+      out[k] = OverLanes(BilinearLanes(r0, pitch, fx, fy), out[k]);
+      continue;
+    }
+#endif
+    uint32_t p = Bilinear(r0, pitch, fx, fy);
     out[k] = Plain ? Shade::Plain(p, out[k]) : shade.Over(p, out[k]);
   }
+}
+
+// Rounds half away from zero, as llround does, without the library call a row.
+inline int64_t Fixed16(double v) {
+  double x = v * 65536.0;
+  return x >= 0 ? static_cast<int64_t>(x + 0.5) : -static_cast<int64_t>(-x + 0.5);
+}
+
+// The sprite's outline on screen (pixels, y down), before clipping.
+struct Footprint {
+  float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+};
+Footprint Outline(const TexelRect& src, const TexelPlacement& at, float c, float s) {
+  const float sx = at.pixelsPerTexelX, sy = at.pixelsPerTexelY;
+  Footprint f;
+  for (auto [u, v] : {std::pair{0.0f, 0.0f}, {static_cast<float>(src.w), 0.0f}, {0.0f, static_cast<float>(src.h)},
+                      {static_cast<float>(src.w), static_cast<float>(src.h)}}) {
+    float du = u - at.pivotU, dv = v - at.pivotV;
+    // Forward: texel offset (du, dv) from the pivot to a screen offset (y down).
+    float x = at.pivotX + du * sx * c + dv * sy * s, y = at.pivotY - du * sx * s + dv * sy * c;
+    f.minX = std::min(f.minX, x), f.maxX = std::max(f.maxX, x), f.minY = std::min(f.minY, y), f.maxY = std::max(f.maxY, y);
+  }
+  return f;
 }
 
 }  // namespace
@@ -127,20 +181,11 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
   if (m.alpha == 0) return;
   const float c = std::cos(at.rotationRadians), s = std::sin(at.rotationRadians);
   const float sx = at.pixelsPerTexelX, sy = at.pixelsPerTexelY;
-  // Forward: texel offset (du, dv) from the pivot to a screen offset (y down).
-  auto forward = [&](float du, float dv) {
-    return std::pair{at.pivotX + du * sx * c + dv * sy * s, at.pivotY - du * sx * s + dv * sy * c};
-  };
-  float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-  for (auto [u, v] : {std::pair{0.0f, 0.0f}, {static_cast<float>(src.w), 0.0f}, {0.0f, static_cast<float>(src.h)},
-                      {static_cast<float>(src.w), static_cast<float>(src.h)}}) {
-    auto [x, y] = forward(u - at.pivotU, v - at.pivotV);
-    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-  }
-  int x0 = std::max(dst.clipX0, static_cast<int>(std::floor(minX)));
-  int x1 = std::min(dst.clipX1, static_cast<int>(std::ceil(maxX)));
-  int y0 = std::max(dst.clipY0, static_cast<int>(std::floor(minY)));
-  int y1 = std::min(dst.clipY1, static_cast<int>(std::ceil(maxY)));
+  const Footprint f = Outline(src, at, c, s);
+  int x0 = std::max(dst.clipX0, static_cast<int>(std::floor(f.minX)));
+  int x1 = std::min(dst.clipX1, static_cast<int>(std::ceil(f.maxX)));
+  int y0 = std::max(dst.clipY0, static_cast<int>(std::floor(f.minY)));
+  int y1 = std::min(dst.clipY1, static_cast<int>(std::ceil(f.maxY)));
   if (x0 >= x1 || y0 >= y1) return;
 
   // Inverse: screen offset to texel offset. Per pixel step in x, and per row.
@@ -172,10 +217,8 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     if (k0 >= k1) continue;
     uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
     // 16.16 fixed point along the span.
-    const int64_t fu = static_cast<int64_t>(std::llround((u + k0 * dudx) * 65536.0));
-    const int64_t fv = static_cast<int64_t>(std::llround((v + k0 * dvdx) * 65536.0));
-    const int64_t su = static_cast<int64_t>(std::llround(dudx * 65536.0));
-    const int64_t sv = static_cast<int64_t>(std::llround(dvdx * 65536.0));
+    const int64_t fu = Fixed16(u + k0 * dudx), fv = Fixed16(v + k0 * dvdx);
+    const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
     const int maxU = src.w - 1, maxV = src.h - 1;
     if (shade.plain) Span<true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
     else Span<false>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
@@ -196,8 +239,14 @@ void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMater
 
 // ------------------------------------------------------------------ bands
 
+namespace {
+// Rows a band: small enough that a thread the machine keeps waiting leaves its share to the
+// others, large enough that each sprite's setup is paid only a few times a frame.
+constexpr int kBandRows = 32;
+}  // namespace
+
 BandPainter::BandPainter(int threads) {
-  for (int i = 1; i < std::max(1, threads); ++i) workers_.emplace_back([this, i] { Work(i); });
+  for (int i = 1; i < std::max(1, threads); ++i) workers_.emplace_back([this] { Work(); });
 }
 
 BandPainter::~BandPainter() {
@@ -211,16 +260,32 @@ BandPainter::~BandPainter() {
 
 void BandPainter::PaintBand(int band) {
   TexelTarget t = target_;
-  int rows = t.clipY1 - t.clipY0, n = threads();
-  t.clipY0 = target_.clipY0 + rows * band / n;
-  t.clipY1 = target_.clipY0 + rows * (band + 1) / n;
-  for (const DrawCommand& c : *commands_) {
+  t.clipY0 = target_.clipY0 + band * kBandRows;
+  t.clipY1 = std::min(target_.clipY1, t.clipY0 + kBandRows);
+  const int width = t.clipX1 - t.clipX0;
+  if (frame_.clear)
+    for (int y = t.clipY0; y < t.clipY1; ++y) {
+      uint32_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0;
+      std::fill(row, row + width, frame_.clearPixel);
+    }
+  const std::vector<DrawCommand>& commands = *commands_;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (rows_[i].first >= t.clipY1 || rows_[i].second <= t.clipY0) continue;
+    const DrawCommand& c = commands[i];
     if (c.img.texels) DrawTexels(c.img, c.src, c.at, c.m, t);
     else FillRect(t, c.fill[0], c.fill[1], c.fill[2], c.fill[3], c.m);
   }
+  if (frame_.copyTo)
+    for (int y = t.clipY0; y < t.clipY1; ++y)
+      std::copy_n(t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0, width,
+                  frame_.copyTo + static_cast<ptrdiff_t>(y) * frame_.copyPitch + t.clipX0);
 }
 
-void BandPainter::Work(int band) {
+void BandPainter::PaintBands() {
+  for (int band; (band = nextBand_.fetch_add(1, std::memory_order_relaxed)) < bands_;) PaintBand(band);
+}
+
+void BandPainter::Work() {
   uint64_t seen = 0;
   for (;;) {
     {
@@ -229,22 +294,37 @@ void BandPainter::Work(int band) {
       if (stop_) return;
       seen = generation_;
     }
-    PaintBand(band);
+    PaintBands();
     std::lock_guard<std::mutex> lock(mutex_);
     if (--pending_ == 0) done_.notify_one();
   }
 }
 
-void BandPainter::Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target) {
+void BandPainter::Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target, const FrameWork& frame) {
+  // The rows each draw can touch, worked out once, so a band passes over what misses it.
+  rows_.resize(commands.size());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const DrawCommand& c = commands[i];
+    if (!c.img.texels) {
+      rows_[i] = {c.fill[1], c.fill[3]};
+      continue;
+    }
+    Footprint f = Outline(c.src, c.at, std::cos(c.at.rotationRadians), std::sin(c.at.rotationRadians));
+    // A pixel row is drawn when its span reaches the outline; one row of slack either way.
+    rows_[i] = {static_cast<int>(std::floor(f.minY)) - 1, static_cast<int>(std::ceil(f.maxY)) + 1};
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_ = &commands;
     target_ = target;
+    frame_ = frame;
+    bands_ = std::max(0, (target.clipY1 - target.clipY0 + kBandRows - 1) / kBandRows);
+    nextBand_.store(0, std::memory_order_relaxed);
     pending_ = static_cast<int>(workers_.size());
     ++generation_;
   }
   wake_.notify_all();
-  PaintBand(0);
+  PaintBands();
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return pending_ == 0; });
 }
