@@ -39,11 +39,13 @@ namespace {
   const __m128i z = _mm_setzero_si128();
   __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), z);
   __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), z);
-  __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - fy))),
-                                             _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fy)))),
-                               8);
-  const short gx = static_cast<short>(256 - fx), fxs = static_cast<short>(fx);
-  __m128i w = _mm_mullo_epi16(col, _mm_set_epi16(fxs, fxs, fxs, fxs, gx, gx, gx, gx));
+  // Weights broadcast with two shuffles each (building them lane by lane cost more than the math).
+  const __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(static_cast<int>(fy)), 0x00), 0x44);
+  const __m128i wx1 = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(static_cast<int>(fx)), 0x00), 0x44);
+  const __m128i c256 = _mm_set1_epi16(256);
+  __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(c256, wy)), _mm_mullo_epi16(bottom, wy)), 8);
+  // Left texel by 256 - fx, right texel by fx.
+  __m128i w = _mm_mullo_epi16(col, _mm_unpacklo_epi64(_mm_sub_epi16(c256, wx1), wx1));
   return _mm_srli_epi16(_mm_add_epi16(w, _mm_srli_si128(w, 8)), 8);
 }
 
