@@ -55,17 +55,21 @@ Rect RectTransform::rect() const {
   } else if (Canvas* c = canvas()) {
     pr = c->canvasRect();
   }
+  // The parent's rectangle is already scaled; this element's own numbers (offset, size) are in
+  // its parent's units, so they scale with every ancestor up to the canvas, and the element's
+  // own scale then works about its pivot.
+  Vector3 ps{1, 1, 1};
+  for (const Transform* t = transform()->parent(); t && !t->gameObject()->GetComponent<Canvas>(); t = t->parent()) {
+    Vector3 q = t->localScale();
+    ps = {ps.x * q.x, ps.y * q.y, 1};
+  }
   Vector2 amin{pr.x + anchorMin.x * pr.width, pr.y + anchorMin.y * pr.height};
   Vector2 amax{pr.x + anchorMax.x * pr.width, pr.y + anchorMax.y * pr.height};
-  Vector2 size = (amax - amin) + sizeDelta;
+  Vector2 size{(amax.x - amin.x) + sizeDelta.x * ps.x, (amax.y - amin.y) + sizeDelta.y * ps.y};
   Vector2 ref{amin.x + (amax.x - amin.x) * pivot.x, amin.y + (amax.y - amin.y) * pivot.y};
-  Vector2 pos = ref + anchoredPosition;
-  Vector3 s = transform()->localScale();
-  for (const Transform* t = transform()->parent(); t && !t->gameObject()->GetComponent<Canvas>(); t = t->parent()) {
-    Vector3 ps = t->localScale();
-    s = {s.x * ps.x, s.y * ps.y, s.z};
-  }
-  float w = size.x * s.x, h = size.y * s.y;
+  Vector2 pos{ref.x + anchoredPosition.x * ps.x, ref.y + anchoredPosition.y * ps.y};
+  Vector3 own = transform()->localScale();
+  float w = size.x * own.x, h = size.y * own.y;
   return {pos.x - pivot.x * w, pos.y - pivot.y * h, w, h};
 }
 
