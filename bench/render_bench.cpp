@@ -1,5 +1,5 @@
-// How long the software renderer takes for a full board: 80 turning pieces of about 100 pixels
-// and a dozen interface elements in a 540 x 960 offscreen window, and how long the first frame
+// How long the software renderer takes for a full board: an opaque backdrop over the whole view,
+// 80 turning pieces of about 100 pixels and a dozen interface elements in a 540 x 960 offscreen window, and how long the first frame
 // takes from a cold start (SDL, window, fonts, first draw).
 #include <benchmark/benchmark.h>
 
@@ -76,6 +76,21 @@ struct Board {
     cam->isMain = true;
     cam->orthographicSize = 5;
 
+    // The board's backdrop: an opaque picture over the whole view, as the game draws first. Left
+    // out with ZUMBLY_BENCH_BACKGROUND=0, for numbers comparable with runs before it was drawn.
+    const char* bg = std::getenv("ZUMBLY_BENCH_BACKGROUND");
+    if (!bg || bg[0] != '0') {
+      auto t = std::make_shared<engine::Texture>();
+      t->width = 270, t->height = 480;  // drawn at twice its size, as the art library's backdrop is
+      for (int y = 0; y < t->height; ++y)
+        for (int x = 0; x < t->width; ++x)
+          t->pixels.push_back(0xFF000000u | static_cast<uint32_t>(200 + y / 12) << 16 | static_cast<uint32_t>(180 + x / 6) << 8 | 160u);
+      auto* g = engine::GameObject::Create("background");
+      auto* r = g->AddComponent<engine::SpriteRenderer>();
+      r->sprite = Keep(std::move(t), 48);
+      r->sortingOrder = -100;
+    }
+
     std::vector<const engine::Sprite*> kinds;
     for (int k = 0; k < 8; ++k)
       kinds.push_back(Keep(Disc(64 + k * 12, {0.3f + 0.08f * k, 0.9f - 0.1f * k, 0.4f, 1}), 100));
@@ -144,7 +159,7 @@ Board* g_board = nullptr;
 
 void BM_BoardFrame(benchmark::State& state) {
   for (auto _ : state) g_board->Step();
-  state.SetLabel("80 pieces + 12 interface elements, 540x960 software");
+  state.SetLabel("backdrop, 80 pieces + 12 interface elements, 540x960 software");
 }
 BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

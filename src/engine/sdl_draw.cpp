@@ -41,12 +41,14 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
     c.done = true;
     c.texels.clear();
     c.pitch = 0;
+    c.opaque = false;
     size_t n = static_cast<size_t>(std::max(0, t->width)) * static_cast<size_t>(std::max(0, t->height));
     if (n > 0 && t->pixels.size() >= n) {
       // One spare column and row of nothing, so bilinear sampling can always read right and down.
       const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
       c.pitch = t->width + 1;
       c.texels.assign((w + 1) * (h + 1), 0);
+      uint32_t allAlpha = 0xFF;
       for (size_t y = 0; y < h; ++y)
         for (size_t x = 0; x < w; ++x) {
           uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
@@ -54,10 +56,12 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
           uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
           auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
           c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+          allAlpha &= al;
         }
+      c.opaque = allAlpha == 0xFF;
     }
   }
-  return c.texels.empty() ? TexelImage{} : TexelImage{c.texels.data(), c.pitch};
+  return c.texels.empty() ? TexelImage{} : TexelImage{c.texels.data(), c.pitch, c.opaque};
 }
 
 const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth,

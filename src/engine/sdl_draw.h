@@ -24,6 +24,7 @@ namespace engine {
 struct TexelImage {
   const uint32_t* texels = nullptr;
   int pitch = 0;  // texels a row
+  bool opaque = false;  // every texel fully opaque: a backdrop overwrites what is under it
 };
 struct TexelRect {
   int x = 0, y = 0, w = 0, h = 0;  // y counts from the top row
@@ -127,6 +128,7 @@ class SdlDrawCache {
     bool done = false;
     std::vector<uint32_t> texels;
     int pitch = 0;
+    bool opaque = false;
   };
   struct TextEntry {
     std::shared_ptr<Texture> raster;

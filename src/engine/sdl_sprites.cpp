@@ -115,8 +115,9 @@ struct Shade {
 
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
 // Texels that are all clear (premultiplied: all zero) leave the pixel as it is, so the clear
-// corners of round pieces cost a load and a test rather than a blend.
-template <bool Plain>
+// corners of round pieces cost a load and a test rather than a blend. An opaque texture drawn
+// plain (the backdrop) covers what is under it: the sample is the pixel.
+template <bool Plain, bool Opaque = false>
 void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out,
           int n, bool bilinear, const Shade& shade) {
   if (!bilinear) {
@@ -140,6 +141,10 @@ void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_
     if (static_cast<unsigned>(iv) >= static_cast<unsigned>(maxV)) [[unlikely]]
       fy = 0, iv = std::clamp(iv, 0, maxV);
     const uint32_t* r0 = base + static_cast<ptrdiff_t>(iv) * pitch + iu;
+    if constexpr (Opaque) {
+      out[k] = Bilinear(r0, pitch, fx, fy) | 0xFF000000u;
+      continue;
+    }
     if ((r0[0] | r0[1] | r0[pitch] | r0[pitch + 1]) == 0) continue;
 #if defined(__SSE2__)
     if constexpr (Plain) {
@@ -222,7 +227,9 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     const int64_t fu = Fixed16(u + k0 * dudx), fv = Fixed16(v + k0 * dvdx);
     const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
     const int maxU = src.w - 1, maxV = src.h - 1;
-    if (shade.plain) Span<true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+    if (shade.plain && img.opaque && m.bilinear)
+      Span<true, true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
+    else if (shade.plain) Span<true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
     else Span<false>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
   }
 }
