@@ -159,6 +159,40 @@ TEST_F(RenderTest, FlipAndRotationTurnTheTexture) {
   }
 }
 
+// A fully opaque texture (the backdrop) skips the blend; it must give the bytes the blend gives.
+// The same texels with one clear column beside them, cut off by the sprite's rectangle, are not
+// opaque as a texture and take the blending path.
+TEST_F(RenderTest, OpaqueTextureDrawsTheBytesTheBlendWould) {
+  const int w = 40, h = 30;
+  auto texel = [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 6) << 16 | static_cast<uint32_t>(y * 8) << 8 | 90u; };
+  auto opaque = std::make_shared<engine::Texture>(), blended = std::make_shared<engine::Texture>();
+  opaque->width = w, opaque->height = h;
+  blended->width = w + 1, blended->height = h;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      opaque->pixels.push_back(texel(x, y));
+      blended->pixels.push_back(texel(x, y));
+    }
+    blended->pixels.push_back(0);
+  }
+  std::vector<std::vector<uint8_t>> frames;
+  engine::SpriteRenderer* r = nullptr;
+  for (const auto& tex : {opaque, blended}) {
+    auto sp = std::make_unique<engine::Sprite>();
+    sp->texture = tex;
+    sp->rect = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    sp->pixelsPerUnit = 9;  // magnified and turned: every pixel is a mix of four texels
+    sprites.push_back(std::move(sp));
+    if (!r) r = Place(sprites.back().get(), {0.3f, -0.2f, 0});
+    r->sprite = sprites.back().get();
+    r->transform()->SetLocalEulerAngles({0, 0, 23});
+    Draw();
+    frames.push_back(sdl->ReadPixels());
+  }
+  EXPECT_NE(At({0.3f, -0.2f, 0}), kBackground);
+  EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 TEST_F(RenderTest, AdditiveColourAndAlphaWorkPerPixel) {
   struct Case {
     const char* name;
