@@ -10,7 +10,6 @@ PACKAGES=(
   nlohmann-json3-dev libsqlite3-dev libfmt-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-cjk
-  xvfb
 )
 
 missing=()
