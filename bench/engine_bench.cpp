@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,7 +194,28 @@ void BM_RawBox2DStep(benchmark::State& state) {
   state.counters["awake"] = static_cast<double>(AwakeBodies(*s.raw));
 }
 
-// Keeps the median per-iteration real time of each benchmark, for the ratio after the table.
+// The ratio itself: engine steps and bare steps timed in alternating short blocks, so a change of
+// machine load between the two benchmarks above cannot tilt it; the median block ratio counts.
+double InterleavedRatio(Setup& s, int blocks = 41, int stepsPerBlock = 2000) {
+  engine::Engine& e = s.board->engine();
+  const auto& p = e.physics();
+  auto time = [](auto&& step, int n) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  std::vector<double> ratios;
+  for (int b = 0; b < blocks; ++b) {
+    double engineTime = time([&] { e.FixedStep(); }, stepsPerBlock);
+    double rawTime = time([&] { s.raw->Step(0.02f, p.velocityIterations, p.positionIterations); }, stepsPerBlock);
+    if (rawTime > 0) ratios.push_back(engineTime / rawTime);
+  }
+  if (ratios.empty()) return 0;
+  std::nth_element(ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
+  return ratios[ratios.size() / 2];
+}
+
+// Keeps the median per-iteration real time of each benchmark, for the table's own ratio.
 class CapturingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -227,7 +251,9 @@ int main(int argc, char** argv) {
 
   double engineTime = reporter.times.count("BM_EngineFixedStep/80") ? reporter.times["BM_EngineFixedStep/80"] : 0;
   double rawTime = reporter.times.count("BM_RawBox2DStep/80") ? reporter.times["BM_RawBox2DStep/80"] : 0;
-  double ratio = rawTime > 0 ? engineTime / rawTime : 0;
+  double tableRatio = rawTime > 0 ? engineTime / rawTime : 0;
+  std::printf("engine/raw step ratio at 80 pieces from the table's medians: %.2f\n", tableRatio);
+  double ratio = InterleavedRatio(s);
   double frameTime = reporter.times.count("BM_EngineFrame/80") ? reporter.times["BM_EngineFrame/80"] : 0;
   std::printf("engine frame (one fixed step and the pieces' frame updates)/raw step ratio at 80 pieces: %.2f\n",
               rawTime > 0 ? frameTime / rawTime : 0);

@@ -233,3 +233,16 @@ TEST(Pieces, ClearFreesTheWholeBoard) {
   EXPECT_TRUE(Fruit::Fruits().empty());
   EXPECT_FLOAT_EQ(Fruit::UniqueZ(), 0.0f);
 }
+
+TEST(Pieces, APieceRestingOnOneThatLeavesFallsEvenAsleep) {
+  BoardFixture b;
+  float r4 = WorldRadius(b, FruitKind::Four), r1 = WorldRadius(b, FruitKind::One);
+  Fruit* bottom = b.Place(FruitKind::Four, {0, -6 + r4});
+  Fruit* top = b.Place(FruitKind::One, {0, -6 + 2 * r4 + r1});
+  ASSERT_TRUE(b.Settle(10.0f));
+  ASSERT_FALSE(top->Rigid()->IsAwake());
+  float y = top->transform()->position().y;
+  b.pool().Free(bottom->gameObject());
+  b.StepSeconds(0.5f);
+  EXPECT_LT(top->transform()->position().y, y - 0.5f) << "it hung in the air where the other piece was";
+}

@@ -119,6 +119,7 @@ void PhysicsWorld::PushPoses() {
     if (t->poseDirty()) {
       Vector3 p = t->position();
       body->SetTransform({p.x, p.y}, t->worldRotationZ() * kDeg2Rad);
+      NoteWake();
       // Box2D leaves a moved sleeping body asleep, and its contacts stale with it.
       if (body->GetType() != b2_staticBody) body->SetAwake(true);
       t->ClearPoseDirty();
@@ -144,6 +145,12 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::PullPoses() {
+  // Everything slept after the last step and nothing has been woken since: the step that just ran
+  // cannot have moved a thing, so there is nothing to bring back.
+  if (allAsleep_ && wakeStamp_ == pulledWakeStamp_) {
+    anyAwake_ = false;
+    return;
+  }
   bool anyAwake = false;
   for (Rigidbody2D* rb : bodies_) {
     b2Body* body = rb->body_;
@@ -166,6 +173,8 @@ void PhysicsWorld::PullPoses() {
     t->SetLocalPoseFromPhysics(local, rot);
   }
   anyAwake_ = anyAwake;
+  allAsleep_ = !anyAwake;
+  pulledWakeStamp_ = wakeStamp_;
 }
 
 void PhysicsWorld::DeliverContacts() {
@@ -261,6 +270,7 @@ Rigidbody2D::~Rigidbody2D() {
 // cost the simulation nothing.
 void Rigidbody2D::ReleaseBody() {
   if (!body_) return;
+  World().NoteWake();  // Box2D wakes what rested on it as its contacts go
   for (Collider2D* c : colliders_) c->fixture_ = nullptr;  // Box2D frees the fixtures with the body
   World().world()->DestroyBody(body_);
   body_ = nullptr;
@@ -287,6 +297,7 @@ void Rigidbody2D::Awake() { EnsureBody(); }
 
 void Rigidbody2D::OnEnable() {
   EnsureBody();
+  World().NoteWake();
   Vector3 p = transform()->position();
   body_->SetTransform({p.x, p.y}, transform()->worldRotationZ() * kDeg2Rad);
   transform()->ClearPoseDirty();
@@ -303,11 +314,13 @@ void Rigidbody2D::OnEnable() {
 void Rigidbody2D::OnDisable() { ReleaseBody(); }
 
 void Rigidbody2D::SetBodyType(RigidbodyType2D t) {
+  World().NoteWake();
   type_ = t;
   if (body_) body_->SetType(ToB2(t));
 }
 
 void Rigidbody2D::SetGravityScale(float g) {
+  World().NoteWake();
   gravityScale_ = g;
   if (body_) {
     body_->SetGravityScale(g);
@@ -317,15 +330,18 @@ void Rigidbody2D::SetGravityScale(float g) {
 
 Vector2 Rigidbody2D::velocity() const { return body_ ? FromB2(body_->GetLinearVelocity()) : Vector2{}; }
 void Rigidbody2D::SetVelocity(Vector2 v) {
+  World().NoteWake();
   if (body_) body_->SetLinearVelocity(ToB2(v));
 }
 float Rigidbody2D::angularVelocity() const { return body_ ? body_->GetAngularVelocity() * kRad2Deg : 0.0f; }
 void Rigidbody2D::SetAngularVelocity(float d) {
+  World().NoteWake();
   if (body_) body_->SetAngularVelocity(d * kDeg2Rad);
 }
 float Rigidbody2D::mass() const { return body_ ? body_->GetMass() : 0.0f; }
 bool Rigidbody2D::IsAwake() const { return body_ && body_->IsAwake(); }
 void Rigidbody2D::WakeUp() {
+  World().NoteWake();
   if (body_) body_->SetAwake(true);
 }
 void Rigidbody2D::Sleep() {
@@ -401,6 +417,7 @@ void Collider2D::CreateFixture() {
   if (fixture_) return;
   b2Body* body = TargetBody();
   if (!body) return;
+  World().NoteWake();
   b2Shape* shape = nullptr;
   FillShape(shape, true);
   b2FixtureDef def;
@@ -420,6 +437,7 @@ void Collider2D::CreateFixture() {
 void Collider2D::DestroyFixture() {
   if (!fixture_) return;
   b2Body* body = fixture_->GetBody();
+  World().NoteWake();  // as above: what rested on this fixture wakes
   body->DestroyFixture(fixture_);
   fixture_ = nullptr;
 }
@@ -427,6 +445,7 @@ void Collider2D::DestroyFixture() {
 void Collider2D::Reshape() {
   builtScaleStamp_ = transform()->scaleStamp();
   if (!fixture_) return;
+  World().NoteWake();
   b2Shape* shape = fixture_->GetShape();
   FillShape(shape, false);
   b2Body* body = fixture_->GetBody();

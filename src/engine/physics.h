@@ -190,6 +190,8 @@ class PhysicsWorld {
   void Register(Collider2D* c);
   void Unregister(Collider2D* c);
   void ForgetCollider(Collider2D* c);  // drop queued events that name it
+  // Something may have woken a body (moved, enabled, pushed, reshaped): the next pull looks.
+  void NoteWake() { ++wakeStamp_; }
 
   uint32_t CollisionMask(int layer) const { return matrix_[static_cast<size_t>(layer) & 31u]; }
   void SetLayerCollision(int a, int b, bool collide);
@@ -219,6 +221,9 @@ class PhysicsWorld {
   std::array<std::string, 32> layerNames_;
   uint32_t pushedChangeCount_ = 0;  // Transform::changeCount() at the last full push
   bool anyAwake_ = true;            // some body awake after the last step (set by PullPoses)
+  bool allAsleep_ = false;          // the last full pull found every body asleep
+  uint64_t wakeStamp_ = 0;          // counts our calls that can wake a body
+  uint64_t pulledWakeStamp_ = 0;    // wakeStamp_ at the last full pull
 };
 
 }  // namespace engine
