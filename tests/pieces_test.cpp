@@ -139,7 +139,9 @@ TEST(Pieces, SkinZeroGivesThreeAndTenTheirBoxes) {
     EXPECT_EQ(f->Collider() == f->boxCollider, box) << k;
     EXPECT_EQ(f->boxCollider->enabled(), box) << k;
     EXPECT_EQ(f->circleCollider->enabled(), !box) << k;
-    if (box) EXPECT_EQ(f->boxCollider->size(), Fruit::ZUMBLY_COLLIDER_SIZE[static_cast<size_t>(k)]);
+    if (box) {
+      EXPECT_EQ(f->boxCollider->size(), Fruit::ZUMBLY_COLLIDER_SIZE[static_cast<size_t>(k)]);
+    }
     engine::Vector2 face = Fruit::ZUMBLY_POS[static_cast<size_t>(k)];
     EXPECT_EQ(f->face->transform()->localPosition(), engine::Vector3(face.x, face.y, 0)) << k;
     b.pool().Free(f->gameObject());

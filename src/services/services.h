@@ -17,7 +17,7 @@ class AdService {
   virtual void HideBanner() {}
   virtual void DestroyBanner() {}
   // Reward first, then the close notice; failure instead of both when no ad could be shown.
-  virtual void ShowRewarded(std::function<void()> onReward, std::function<void()> onClosed,
+  virtual void ShowRewarded(std::function<void()> /*onReward*/, std::function<void()> /*onClosed*/,
                             std::function<void()> onFailed) {
     if (onFailed) onFailed();
   }
