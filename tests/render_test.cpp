@@ -448,7 +448,7 @@ TEST_F(RenderTest, MouseIsTheFirstTouchWithYUp) {
 
 TEST_F(RenderTest, WindowEventsBecomePauseFocusAndQuitNotices) {
   auto* n = GameObject::Create("listener")->AddComponent<Notices>();
-  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // another window clicked: no pause
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // another window clicked: the game goes to the background
   Draw();
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
@@ -464,7 +464,7 @@ TEST_F(RenderTest, WindowEventsBecomePauseFocusAndQuitNotices) {
   SDL_PushEvent(&q);
   Draw();
   EXPECT_TRUE(eng.quitRequested());
-  EXPECT_EQ(n->seen, (std::vector<std::string>{"blur", "focus", "pause", "blur", "resume", "focus", "quit"}));
+  EXPECT_EQ(n->seen, (std::vector<std::string>{"blur", "pause", "resume", "focus", "pause", "blur", "resume", "focus", "quit"}));
 }
 
 // Bands painted on several threads meet without seams or reordering: the same bytes as one thread.

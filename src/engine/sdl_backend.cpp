@@ -190,12 +190,11 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
       // A finger cannot stay down on a window the player left: end the touch where it was.
       pointerDown_ = false;
       SetFocus(false);
+      SetPause(true);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (minimized_) {  // some window managers restore through focus alone
-        minimized_ = false;
-        SetPause(false);
-      }
+      minimized_ = false;  // some window managers restore through focus alone
+      SetPause(false);
       SetFocus(true);
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -206,9 +205,8 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
   }
 }
 
-// Losing focus alone (another window clicked) is not going to the background: the game treats a
-// pause as leaving the app (it saves, and on return shows the pause screen and maybe an ad), so
-// only minimising or hiding pauses.
+// On a desktop the player leaves the game by minimising it or by turning to another window; both
+// are the phone's going to the background, so the board is saved either way.
 void SdlBackend::SetPause(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
