@@ -172,6 +172,12 @@ TEST(GameLife, GoingToTheBackgroundSavesTheBoardAndEndingEmptiesIt) {
   auto board = nlohmann::json::parse(engine::PlayerPrefs::GetString("GameData", ""));
   EXPECT_EQ(board["Fruits"].size(), 1u);
   s.engine.SendApplicationPause(false);
+  // Quitting saves the board as it stands.
+  s.Press(1.5f);
+  s.Lift();
+  s.Frames(60);
+  s.engine.SendApplicationQuit();
+  EXPECT_EQ(nlohmann::json::parse(engine::PlayerPrefs::GetString("GameData", ""))["Fruits"].size(), 2u);
   s.gm->EndGame();
   board = nlohmann::json::parse(engine::PlayerPrefs::GetString("GameData", ""));
   EXPECT_TRUE(board["Fruits"].empty());
