@@ -254,3 +254,45 @@ TEST(GameLife, ALostGameGoesToTheOfferOnceThenStraightToGameOver) {
   s.Frames(40);
   EXPECT_TRUE(popups[static_cast<size_t>(PopupKind::PopupGameover)]->IsOpen());
 }
+
+TEST(GameLife, ABoardSavedMidDropComesBackWithThePieceInHand) {
+  std::string saved;
+  FruitKind dropped{};
+  size_t onBoard = 0;
+  {
+    DropScene s;
+    for (int i = 0; i < 3; ++i) {  // a few pieces down first
+      s.Press(-2.0f + 1.8f * static_cast<float>(i));
+      s.Lift();
+      s.Frames(150);
+    }
+    onBoard = Fruit::ActivatedFruits().size() - 1;  // less the held one
+    dropped = s.gm->CurrentFruitKind();
+    s.Press(0);
+    s.Lift();
+    s.Frames(6);  // a tenth of a second: still falling, far above the line
+    s.engine.SendApplicationPause(true);
+    saved = engine::PlayerPrefs::GetString("GameData", "");
+    engine::PlayerPrefs::SetString("GameData", saved);  // the next scene reads the same store
+  }
+  auto board = nlohmann::json::parse(saved);
+  EXPECT_EQ(board["Fruits"].size(), onBoard);
+  EXPECT_EQ(board["CurrentFruit"].get<int>(), static_cast<int>(dropped));
+
+  // Started again on that store: the same pieces, the dropped one held again, no reset.
+  GameAssets assets;
+  assets.ResetVariables();
+  engine::Engine engine;
+  {
+    engine::Engine::BuildScope build;
+    BuildInGameScene(assets);
+  }
+  engine::PlayerPrefs::SetString("GameData", saved);
+  engine.Frame(1.0f / 60.0f);
+  GameManager* gm = GameManager::Instance();
+  ASSERT_NE(gm->CurrentFruit(), nullptr);
+  EXPECT_EQ(gm->CurrentFruit()->Kind(), dropped);
+  EXPECT_EQ(Fruit::ActivatedFruits().size(), onBoard + 1);
+  Fruit::ActivatedFruits().clear();
+  Fruit::Fruits().clear();
+}

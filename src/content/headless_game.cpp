@@ -70,19 +70,12 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     double gameStart = engine.timeState().unscaledTime;
     int dropsAtGameStart = gm->dropCount();
     auto gameWallStart = std::chrono::steady_clock::now();
-    double stopAt = 0;
     while (result.gamesFinished < o.games) {
       bot.BeforeFrame(kFrame);
       engine.Frame(kFrame);
       if (o.drops >= 0 && gm->dropCount() >= o.drops) {
-        // Stop once the last drop has come down and the next piece is held: a board saved while a
-        // piece is still falling past the deadline would not be restored (it counts as lost).
-        if (!stopAt) stopAt = engine.timeState().unscaledTime + 3.0;
-        bool landed = gm->CurrentFruit() && !PieceAboveDeadline(gm, scene);
-        if (landed || engine.timeState().unscaledTime >= stopAt) {
-          engine.SendApplicationQuit();  // saves the board exactly as quitting does
-          break;
-        }
+        engine.SendApplicationQuit();  // saves the board exactly as quitting does
+        break;
       }
       double played = engine.timeState().unscaledTime - gameStart;
       bool stuck = played > o.maxGameSeconds;

@@ -48,8 +48,17 @@ std::string GameManager::GameDataJson() const {
   j["CurrentFruit"] = static_cast<int>(currentFruitKind_);
   j["NextFruit"] = static_cast<int>(nextFruitKind_);
   json fruits = json::array();
+  // A piece dropped a moment ago, still in its first fall above the deadline (no piece is held
+  // yet, so it is within the reload cooldown and "CurrentFruit" is still its kind), is saved as
+  // not yet dropped: restored above the line it would reset the whole game, while as the held
+  // piece it comes back to be dropped again and nothing is lost.
+  const Fruit* inFlight = nullptr;
+  if (!curFruit_ && fallingFruit_ && fallingFruit_->isActiveAndEnabled() && fallingFruit_->State() == FruitState::Deadline &&
+      fallingFruit_->Kind() == currentFruitKind_ &&
+      fallingFruit_->transform()->localPosition().y >= DeadlineY() + fallingFruit_->transform()->localScale().y)
+    inFlight = fallingFruit_;
   for (Fruit* f : Fruit::ActivatedFruits()) {
-    if (f == curFruit_) continue;
+    if (f == curFruit_ || f == inFlight) continue;
     Vector3 p = f->transform()->localPosition(), r = f->transform()->localEulerAngles();
     json e;
     e["Kind"] = static_cast<int>(f->Kind());
