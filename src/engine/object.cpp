@@ -33,12 +33,16 @@ Transform* Transform::Find(const std::string& name) const {
   return nullptr;
 }
 
+// Setting what is already there changes nothing: markers and held pieces placed every physics
+// step would otherwise make the physics push every body's pose on every step.
 void Transform::SetLocalPosition(Vector3 p) {
+  if (p == localPosition_) return;
   localPosition_ = p;
   MarkDirty(false);
 }
 
 void Transform::SetLocalEulerAngles(Vector3 e) {
+  if (e == localEulerAngles_) return;
   localEulerAngles_ = e;
   MarkDirty(false);
 }
