@@ -10,14 +10,7 @@ namespace {
 constexpr size_t kMaxRequests = 64;
 }
 
-void AudioManager::Awake() {
-  if (instance && instance != this) {
-    engine::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance = this;
-  engine::GameObject::DontDestroyOnLoad(gameObject());
-}
+void AudioManager::Awake() { engine::ClaimSingleInstance(this, instance); }
 
 void AudioManager::OnEnable() {
   if (backgroundMugic)
@@ -31,9 +24,7 @@ void AudioManager::OnDisable() {
   if (sound) sound->OnValueChanged().RemoveListener(engine::Callback<bool>::Of<&AudioManager::OnSoundChanged>(this));
 }
 
-void AudioManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void AudioManager::OnDestroy() { engine::ReleaseSingleInstance(this, instance); }
 
 void AudioManager::Remember(const std::string& name) {
   if (requested_.size() >= kMaxRequests) requested_.pop_front();

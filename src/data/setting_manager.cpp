@@ -57,18 +57,9 @@ SettingManager::SettingManager(const SettingVariables& v)
       coinRewardTime_(v.coinRewardTime),
       hasSkins_(v.hasSkins) {}
 
-void SettingManager::Awake() {
-  if (instance_ && instance_ != this) {
-    engine::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance_ = this;
-  engine::GameObject::DontDestroyOnLoad(gameObject());
-}
+void SettingManager::Awake() { engine::ClaimSingleInstance(this, instance_); }
 
-void SettingManager::OnDestroy() {
-  if (instance_ == this) instance_ = nullptr;
-}
+void SettingManager::OnDestroy() { engine::ReleaseSingleInstance(this, instance_); }
 
 void SettingManager::OnEnable() {
   // A second copy is on its way out (destruction waits for the end of the frame); it must not

@@ -219,6 +219,27 @@ class GameObject {
   bool building_ = false;  // made inside a build scope: hooks wait until the scope closes
 };
 
+// Long-lived services: the first copy becomes `instance` and is kept across scene loads; a later
+// copy (a scene holding one loaded again) removes its own object. True when `self` is the one.
+template <typename T>
+bool ClaimSingleInstance(T* self, T*& instance) {
+  if (instance && instance != self) {
+    GameObject::Destroy(self->gameObject());
+    return false;
+  }
+  instance = self;
+  GameObject::DontDestroyOnLoad(self->gameObject());
+  return true;
+}
+
+// On destruction: clears `instance` if `self` held it; true when it did.
+template <typename T>
+bool ReleaseSingleInstance(T* self, T*& instance) {
+  if (instance != self) return false;
+  instance = nullptr;
+  return true;
+}
+
 template <typename T>
 T* Component::GetComponent() const {
   return gameObject_->GetComponent<T>();

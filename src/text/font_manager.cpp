@@ -8,12 +8,7 @@
 namespace zumbly {
 
 void FontManager::Awake() {
-  if (instance && instance != this) {
-    engine::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance = this;
-  engine::GameObject::DontDestroyOnLoad(gameObject());
+  if (!engine::ClaimSingleInstance(this, instance)) return;
   NormalizeCreationData();
   if (!baseFont && !engine::DefaultFontChain().empty()) baseFont = engine::DefaultFontChain().fonts().front();
 }
@@ -40,8 +35,7 @@ void FontManager::OnDisable() {
 }
 
 void FontManager::OnDestroy() {
-  if (instance != this) return;
-  instance = nullptr;
+  if (!engine::ReleaseSingleInstance(this, instance)) return;
   engine::SetUiFontChain({});
 }
 

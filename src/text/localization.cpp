@@ -4,15 +4,7 @@
 
 namespace zumbly {
 
-void Localization::Awake() {
-  if (instance && instance != this) {
-    // One live copy: a scene that brings its own (the splash scene loaded again) gives way.
-    engine::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance = this;
-  engine::GameObject::DontDestroyOnLoad(gameObject());
-}
+void Localization::Awake() { engine::ClaimSingleInstance(this, instance); }
 
 void Localization::OnEnable() {
   if (instance != this || !currentLanguage) return;
@@ -26,9 +18,7 @@ void Localization::OnDisable() {
   subscribed_ = nullptr;
 }
 
-void Localization::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+void Localization::OnDestroy() { engine::ReleaseSingleInstance(this, instance); }
 
 void Localization::SetLanguage(Language language) {
   if (!currentLanguage) {

@@ -48,20 +48,14 @@ void PopupContainer::AssignKinds() {
 // ------------------------------------------------------------------ manager
 
 void PopupManager::Awake() {
-  if (instance_ && instance_ != this) {
-    engine::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance_ = this;
-  engine::GameObject::DontDestroyOnLoad(gameObject());
+  if (!engine::ClaimSingleInstance(this, instance_)) return;
   engine::Engine::Current()->sceneLoaded().AddListener(engine::Callback<engine::Scene*>::Of<&PopupManager::OnSceneLoaded>(this));
   container_ = engine::Engine::Current()->FindObjectOfType<PopupContainer>(true);
 }
 
 void PopupManager::OnDestroy() {
-  if (instance_ != this) return;
+  if (!engine::ReleaseSingleInstance(this, instance_)) return;
   engine::Engine::Current()->sceneLoaded().RemoveListener(engine::Callback<engine::Scene*>::Of<&PopupManager::OnSceneLoaded>(this));
-  instance_ = nullptr;
 }
 
 void PopupManager::OnSceneLoaded(engine::Scene*) {

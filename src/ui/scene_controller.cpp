@@ -8,12 +8,7 @@ SceneController* SceneController::instance_ = nullptr;
 
 void SceneController::Awake() {
   // Every scene that holds a controller brings a fresh copy; the first one stays.
-  if (instance_ && instance_ != this) {
-    engine::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance_ = this;
-  engine::GameObject::DontDestroyOnLoad(gameObject());
+  if (!engine::ClaimSingleInstance(this, instance_)) return;
   engine::Engine::Current()->sceneLoaded().AddListener(
       engine::Callback<engine::Scene*>::Of<&SceneController::OnSceneLoaded>(this));
   subscribed_ = true;
@@ -24,7 +19,7 @@ void SceneController::OnDestroy() {
     if (engine::Engine* e = engine::Engine::Current())
       e->sceneLoaded().RemoveListener(engine::Callback<engine::Scene*>::Of<&SceneController::OnSceneLoaded>(this));
   subscribed_ = false;
-  if (instance_ == this) instance_ = nullptr;
+  engine::ReleaseSingleInstance(this, instance_);
 }
 
 void SceneController::LoadScene(const std::string& sceneName) { engine::Engine::Current()->LoadSceneAsync(sceneName); }
