@@ -27,6 +27,25 @@ b2BodyType ToB2(RigidbodyType2D t) {
 
 // ------------------------------------------------------------------ contact listener
 
+// What a callback needs of a Box2D contact, copied out so the contact may go before delivery.
+// False when a fixture is not one of ours.
+bool PhysicsWorld::Capture(b2Contact* c, PendingContact::Type type, bool withPoints, PendingContact& p) {
+  p.type = type;
+  p.a = ColliderOf(c->GetFixtureA());
+  p.b = ColliderOf(c->GetFixtureB());
+  if (!p.a || !p.b) return false;
+  p.sensor = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+  p.contact = c;
+  p.pointCount = 0;
+  if (withPoints && !p.sensor) {
+    b2WorldManifold wm;
+    c->GetWorldManifold(&wm);
+    p.pointCount = std::min(c->GetManifold()->pointCount, 2);
+    for (int i = 0; i < p.pointCount; ++i) p.points[static_cast<size_t>(i)] = {FromB2(wm.points[i]), FromB2(wm.normal)};
+  }
+  return true;
+}
+
 // Also the world's contact filter: pairs are asked of the layer matrix with the objects' own
 // layers, all 32 of them (Box2D's 16 filter bits cannot hold a 32-layer matrix).
 class PhysicsWorld::Listener : public b2ContactListener, public b2ContactFilter {
@@ -45,20 +64,8 @@ class PhysicsWorld::Listener : public b2ContactListener, public b2ContactFilter 
  private:
   void Record(b2Contact* c, PendingContact::Type type) {
     PendingContact p{};
-    p.type = type;
-    p.a = ColliderOf(c->GetFixtureA());
-    p.b = ColliderOf(c->GetFixtureB());
-    if (!p.a || !p.b) return;
-    p.sensor = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
-    p.contact = c;
-    p.pointCount = 0;
-    if (!p.sensor && type == PendingContact::Begin) {
-      b2WorldManifold wm;
-      c->GetWorldManifold(&wm);
-      p.pointCount = std::min(c->GetManifold()->pointCount, 2);
-      for (int i = 0; i < p.pointCount; ++i) p.points[static_cast<size_t>(i)] = {FromB2(wm.points[i]), FromB2(wm.normal)};
-    }
-    w_->Queue(p);
+    // An ending contact has no points worth reporting.
+    if (Capture(c, type, type == PendingContact::Begin, p)) w_->Queue(p);
   }
   PhysicsWorld* w_;
 };
@@ -191,18 +198,7 @@ void PhysicsWorld::DeliverContacts() {
       begun = delivering_[i].contact == c && delivering_[i].type == PendingContact::Begin;
     if (begun) continue;
     PendingContact p{};
-    p.type = PendingContact::Begin;  // marks nothing here: stage decides
-    p.a = ColliderOf(c->GetFixtureA());
-    p.b = ColliderOf(c->GetFixtureB());
-    if (!p.a || !p.b) continue;
-    p.sensor = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
-    p.contact = c;
-    if (!p.sensor) {
-      b2WorldManifold wm;
-      c->GetWorldManifold(&wm);
-      p.pointCount = std::min(c->GetManifold()->pointCount, 2);
-      for (int i = 0; i < p.pointCount; ++i) p.points[static_cast<size_t>(i)] = {FromB2(wm.points[i]), FromB2(wm.normal)};
-    }
+    if (!Capture(c, PendingContact::Begin, true, p)) continue;  // the type is unused: the stage decides
     delivering_.push_back(p);
   }
   for (size_t i = 0; i < delivering_.size(); ++i) {

@@ -210,6 +210,7 @@ class PhysicsWorld {
 
  private:
   class Listener;
+  static bool Capture(b2Contact* c, PendingContact::Type type, bool withPoints, PendingContact& p);
   void Deliver(const PendingContact& p, int stage);  // stage 0 begin, 1 stay, 2 end
   std::unique_ptr<b2World> world_;
   std::unique_ptr<Listener> listener_;
