@@ -10,6 +10,10 @@
 
 namespace zumbly {
 
+std::unique_ptr<engine::Clock> SimulatedClock() {
+  return std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1798761600)));
+}
+
 void ScriptedPointer::PollInput() { engine::Input::SetPointer(pos, down); }
 
 void AutoplayBot::BeforeFrame(float frameSeconds) {

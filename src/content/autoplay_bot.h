@@ -3,11 +3,17 @@
 // the desktop screenshot mode plays a few drops with it before taking its picture.
 #pragma once
 
+#include <memory>
+
 #include "content/ingame_scene.h"
 #include "engine/engine.h"
 #include "engine/math.h"
 
 namespace zumbly {
+
+// The clock of a bot-played run: it starts on a fixed date and moves only when told, so a seeded
+// run repeats to the last line.
+std::unique_ptr<engine::Clock> SimulatedClock();
 
 class Fruit;
 

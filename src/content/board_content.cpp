@@ -20,6 +20,12 @@ BoardAssets::BoardAssets(const PieceSpriteSource& sprites, const std::string& ca
   BuildFruitData(fruitSettings, catalogue, spriteSource);
 }
 
+void BoardAssets::ResetVariables() {
+  for (VariableBase* v : std::initializer_list<VariableBase*>{&score, &coin, &coinPrev, &currentSkin, &vibration})
+    v->OnEnable();
+  for (auto& h : hasSkins) h->OnEnable();
+}
+
 void SetUpLayers() {
   engine::LayerMask::SetLayerName(0, "Default");
   engine::LayerMask::SetLayerName(5, "UI");

@@ -48,6 +48,9 @@ struct BoardAssets {
                        const std::string& cataloguePath = AssetPath("catalogue.json"));
   BoardAssets(const BoardAssets&) = delete;
   BoardAssets& operator=(const BoardAssets&) = delete;
+
+  // Every variable back to its initial value, as loading the assets does.
+  void ResetVariables();
 };
 
 // The box the pieces fall into, in world units. The floor's top is at floorY; walls rise from it.

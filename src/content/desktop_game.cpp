@@ -191,7 +191,7 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
     LoadTexts(texts);
     assets.ResetVariables();
     engine::Engine engine;
-    engine.SetClock(std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1798761600))));
+    engine.SetClock(SimulatedClock());
     engine::Random::InitState(o.seed);
     Fruit::Stats() = {};
     engine::SdlOptions so;

@@ -34,7 +34,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   assets.ResetVariables();
   {
     engine::Engine engine;
-    engine.SetClock(std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1798761600))));
+    engine.SetClock(SimulatedClock());
     engine::Screen::SetSize(1080, 1920);
     ScriptedPointer pointer;
     engine.SetBackend(&pointer);

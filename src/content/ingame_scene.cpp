@@ -29,11 +29,10 @@ SettingVariables GameAssets::Settings() {
 }
 
 void GameAssets::ResetVariables() {
-  for (VariableBase* v : std::initializer_list<VariableBase*>{&score, &coin, &coinPrev, &currentSkin, &vibration, &bgm, &sound,
-                                                              &language, &firstTimeConnection, &coinRewardCount,
-                                                              &coinRewardTime})
+  BoardAssets::ResetVariables();
+  for (VariableBase* v : std::initializer_list<VariableBase*>{&bgm, &sound, &language, &firstTimeConnection,
+                                                              &coinRewardCount, &coinRewardTime})
     v->OnEnable();
-  for (auto& h : hasSkins) h->OnEnable();
 }
 
 void BuildServices(GameAssets& assets) {

@@ -28,7 +28,7 @@ struct GameAssets : BoardAssets {
 
   explicit GameAssets(const PieceSpriteSource& sprites = MetadataSprites()) : BoardAssets(sprites) {}
   SettingVariables Settings();
-  void ResetVariables();  // every variable back to its initial value, as loading the assets does
+  void ResetVariables();  // the board's and the settings' variables
 };
 
 // Layout of the board in world units.

@@ -13,9 +13,7 @@ BoardFixture::BoardFixture(const BoardOptions& o) {
   engine::Random::InitState(o.seed);
   engine::Log::Clear();
   ClearRequestedSfx();
-  for (VariableBase* v : std::initializer_list<VariableBase*>{&assets_->score, &assets_->coin, &assets_->coinPrev,
-                                                              &assets_->currentSkin, &assets_->vibration})
-    v->OnEnable();
+  assets_->ResetVariables();
   SetUpLayers();
   engine::Engine::BuildScope scope;
   BuildBox(o.box);
