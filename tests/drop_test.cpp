@@ -12,46 +12,14 @@
 #include <nlohmann/json.hpp>
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "support/ingame_fixture.h"
 #include "ui/popup.h"
 
 using namespace zumbly;
 
 namespace {
-class Finger : public engine::FrameBackend {
- public:
-  void PollInput() override { engine::Input::SetPointer(pos, down); }
-  engine::Vector2 pos;
-  bool down = false;
-};
-
-struct DropScene {
-  GameAssets assets;
-  engine::Engine engine;
-  Finger finger;
-  InGameScene scene;
-  GameManager* gm = nullptr;
-
-  DropScene() {
-    engine::PlayerPrefs::SetStore(nullptr);
-    assets.ResetVariables();
-    engine::Screen::SetSize(1080, 1920);
-    engine::Random::InitState(3);
-    engine.SetBackend(&finger);
-    {
-      engine::Engine::BuildScope build;
-      scene = BuildInGameScene(assets);
-    }
-    gm = scene.controller;
-    Frames(40);  // the first piece is held after the reload cooldown
-  }
-  ~DropScene() {
-    engine.SetBackend(nullptr);
-    Fruit::ActivatedFruits().clear();
-    Fruit::Fruits().clear();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
-  }
+struct DropScene : zumbly::testing::InGameFixture {
+  DropScene() : InGameFixture(3) {}
   engine::Vector2 Screen(float worldX) const {
     engine::Vector3 s = scene.camera->WorldToScreenPoint({worldX, gm->DropY(), 0});
     return {s.x, s.y};

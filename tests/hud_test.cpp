@@ -18,41 +18,20 @@
 #include "game/in_game_camera_scaler.h"
 #include "game/sfx.h"
 #include "presentation/tween.h"
+#include "support/ingame_fixture.h"
 
 using namespace zumbly;
 
 namespace {
-struct HudScene {
-  GameAssets assets;
-  engine::Engine engine;
-  ScriptedPointer finger;  // taps go through the engine's touch input
-  InGameScene board;
+// The HUD is built inside the fixture's scene build, so it is held by a base made before it.
+struct HudHolder {
   Hud hud;
-  GameManager* gm = nullptr;
+};
 
-  HudScene() {
-    engine::PlayerPrefs::SetStore(nullptr);
-    assets.ResetVariables();
-    engine::Screen::SetSize(1080, 1920);
-    engine::Random::InitState(5);
-    engine.SetBackend(&finger);
-    {
-      engine::Engine::BuildScope build;
-      board = BuildInGameScene(assets);
-      hud = BuildHud(assets, SpriteLibrary::Shared());
-    }
-    gm = board.controller;
-    Frames(40);  // started, and the first piece is held
-  }
-  ~HudScene() {
-    engine.SetBackend(nullptr);
-    engine::EventSystem::Reset();
-    Fruit::ActivatedFruits().clear();
-    Fruit::Fruits().clear();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
-  }
+struct HudScene : HudHolder, zumbly::testing::InGameFixture {
+  InGameScene& board = scene;
+
+  HudScene() : InGameFixture(5, [this] { hud = BuildHud(assets, SpriteLibrary::Shared()); }) {}
   void Tap(engine::Button* b) {
     engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
     finger.pos = {at.x, at.y};

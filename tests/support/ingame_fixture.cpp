@@ -1,0 +1,37 @@
+#include "support/ingame_fixture.h"
+
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "game/fruit.h"
+
+namespace zumbly::testing {
+
+InGameFixture::InGameFixture(uint64_t seed, const std::function<void()>& alsoBuild) {
+  engine::PlayerPrefs::SetStore(nullptr);
+  assets.ResetVariables();
+  engine::Screen::SetSize(1080, 1920);
+  engine::Random::InitState(seed);
+  engine.SetBackend(&finger);
+  {
+    engine::Engine::BuildScope build;
+    scene = BuildInGameScene(assets);
+    if (alsoBuild) alsoBuild();
+  }
+  gm = scene.controller;
+  Frames(40);
+}
+
+InGameFixture::~InGameFixture() {
+  engine.SetBackend(nullptr);
+  engine::EventSystem::Reset();
+  Fruit::ActivatedFruits().clear();
+  Fruit::Fruits().clear();
+}
+
+void InGameFixture::Frames(int n) {
+  for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
+}
+
+}  // namespace zumbly::testing

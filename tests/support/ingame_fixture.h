@@ -1,0 +1,29 @@
+// The assembled in-game scene, headless, with a scripted finger for the engine's touch input:
+// for tests of what the player touches and sees.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "content/autoplay_bot.h"
+#include "content/ingame_scene.h"
+#include "engine/engine.h"
+#include "game/game_manager.h"
+
+namespace zumbly::testing {
+
+struct InGameFixture {
+  GameAssets assets;  // outlives the engine
+  engine::Engine engine;
+  ScriptedPointer finger;
+  InGameScene scene;
+  GameManager* gm = nullptr;
+
+  // Builds the scene (and whatever `alsoBuild` adds, in the same build), then runs 40 frames:
+  // the controller has started and the first piece is held.
+  explicit InGameFixture(uint64_t seed, const std::function<void()>& alsoBuild = {});
+  ~InGameFixture();
+  void Frames(int n);
+};
+
+}  // namespace zumbly::testing
