@@ -138,7 +138,9 @@ TEST(Hud, ButtonTapsSoundAndTheShopHidesItsRedDot) {
   // A coin arriving shows the badge and pulses the button; opening the shop clears it.
   g->Tween();
   EXPECT_TRUE(g->redDot->activeSelf());
-  EXPECT_EQ(g->tween->plays(), 1);
+  EXPECT_TRUE(g->tween->scaling());
+  s.Frames(3);
+  EXPECT_GT(g->shopButton->transform()->localScale().x, 1.0f);
   s.Tap(g->shopButton);
   EXPECT_FALSE(g->redDot->activeSelf());
   EXPECT_EQ(std::count(RequestedSfx().begin(), RequestedSfx().end(), "ingameButton"), 1);

@@ -1,7 +1,5 @@
 #include "content/hud_content.h"
 
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "content/ingame_scene.h"
@@ -17,28 +15,6 @@ namespace {
 const engine::Color kInk{0.30f, 0.18f, 0.12f, 1.0f};
 const engine::Vector2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottom{0.5f, 0},
     kBottomRight{1, 0}, kCentre{0.5f, 0.5f};
-
-// The shop button's pulse when a coin lands on it: up to 1.25 and back in 0.3 s of game time.
-class ShopButtonPulse : public Tween {
- public:
-  void DoTween() override {
-    Tween::DoTween();
-    if (running_) StopCoroutine(running_);
-    running_ = StartCoroutine(Pulse());
-  }
-
- private:
-  engine::Routine Pulse() {
-    constexpr float kDuration = 0.3f, kPeak = 0.25f;
-    for (float t = 0; t < kDuration; t += engine::Time::deltaTime()) {
-      float s = 1.0f + kPeak * std::sin(std::numbers::pi_v<float> * t / kDuration);
-      transform()->SetLocalScale({s, s, 1});
-      co_await engine::NextFrame{};
-    }
-    transform()->SetLocalScale({1, 1, 1});
-  }
-  engine::RoutineId running_;
-};
 
 engine::RectTransform* Rect(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos,
                             engine::Vector2 size, bool active = true) {
@@ -131,7 +107,11 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   engine::Button* shop = IconButton("ShopButton", c, kBottomRight, {-66, 88}, 100, lib, "ui/shop");
   engine::Image* redDot = Picture("RedDot", shop->transform(), kTopRight, {-14, -14}, {36, 36}, lib.Get("ui/red_dot"));
   redDot->gameObject()->SetActive(false);
-  auto* pulse = shop->gameObject()->AddComponent<ShopButtonPulse>();
+  // A coin landing on the shop button swells it to 1.25 and back in 0.3 s of game time.
+  auto* pulse = shop->gameObject()->AddComponent<TweenUI>();
+  pulse->scaleDuration = 0.3f;
+  pulse->scaleX = pulse->scaleY = Curve{{{0.0f, 1.0f}, {0.5f, 1.25f}, {1.0f, 1.0f}}};
+  pulse->scaleZ = Curve::Constant(1.0f);
 
   // Pictures grow with the kind and sit side by side along a shallow arch.
   constexpr float kRingWidth = 600, kGap = 3;

@@ -18,6 +18,7 @@
 #include "game/object_pool.h"
 #include "game/sfx.h"
 #include "presentation/timeline.h"
+#include "presentation/tween.h"
 #include "services/services.h"
 #include "ui/popup.h"
 
@@ -33,6 +34,9 @@ void GameManager::Start() {
   reloadFlag_ = true;
   if (line) line->gameObject()->SetActive(false);
   if (mainCamera) mainCamera->transparencySortOrthographic = true;
+  // The celebrations run once off-screen now, so the first big merge does not stall a frame.
+  for (Tween* t : {doge01, doge02, doge03, doge04})
+    if (t) t->Preload();
   if (cloudData) cloudData->OnLoaded().AddListener(engine::Callback<>::Of<&GameManager::OnCloudLoaded>(this));
   Load();
   FruitSettings* s = fruitSettings;

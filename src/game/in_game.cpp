@@ -238,7 +238,7 @@ void InGame::OnClickDebug() {
 
 void InGame::Tween() {
   if (redDot) redDot->SetActive(true);
-  if (tween) tween->DoTween();
+  if (tween) tween->TweenScale();
 }
 
 void FruitImage::OnEnable() {

@@ -18,7 +18,7 @@ namespace zumbly {
 
 class CloudData;
 class GameManager;
-class Tween;
+class TweenUI;
 
 // True in builds made for debugging; the debug button is shown only there.
 #ifdef NDEBUG
@@ -54,7 +54,7 @@ class InGame : public engine::Component {
   engine::Button* debugButton = nullptr;
   VariableInt* score = nullptr;
   engine::GameObject* redDot = nullptr;
-  zumbly::Tween* tween = nullptr;  // the shop button's pulse
+  TweenUI* tween = nullptr;  // the shop button's pulse
   engine::Button* skinShopButton = nullptr;
   engine::Transform* hangerLight = nullptr;
   std::vector<FruitDisplay> displays;

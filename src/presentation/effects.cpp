@@ -147,6 +147,14 @@ int Animator::GetInteger(const std::string& name) const {
   return it == ints_.end() ? 0 : it->second;
 }
 
+void Animator::Play(const std::string& state, int, float normalizedTime) {
+  if (state_ != state) state_ = state;
+  ++plays_;
+  startedAt_ = engine::Time::unscaledTime() - static_cast<double>(normalizedTime);
+}
+
+float Animator::stateTime() const { return static_cast<float>(engine::Time::unscaledTime() - startedAt_); }
+
 void AnimationController::OnEnable() {
   if (!animator) animator = gameObject()->GetComponentInChildren<Animator>(true);
   if (animator) animator->SetInteger("Anim", anim);
