@@ -182,3 +182,86 @@ TEST(Headless, AKillAtAnyMomentLeavesStoredDataThatLoads) {
   }
   std::filesystem::remove_all(dir);
 }
+
+namespace {
+// Runs the real binary headless and returns its JSON lines.
+std::vector<nlohmann::json> RunBinary(const std::string& args) {
+  std::string cmd = std::string(ZUMBLY_BINARY) + " --headless " + args + " 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string text;
+  char buf[4096];
+  for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  if (p) ::pclose(p);
+  return Lines(text);
+}
+
+nlohmann::json StoredRecord(const std::filesystem::path& dir) {
+  engine::PlayerPrefs::OpenDataDir(dir);
+  std::string text = engine::PlayerPrefs::GetString("CloudData", "");
+  int coin = engine::PlayerPrefs::GetInt("Coin", -1);
+  engine::PlayerPrefs::SetStore(nullptr);
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_object()) j["Coin"] = coin;
+  return j;
+}
+}  // namespace
+
+TEST(Headless, TheBestScoreCoinsAndGameCountSurviveARestartAndAKill) {
+  auto dir = FreshDir("best");
+  // Coins the player already had: games must carry them on, not start again from zero.
+  engine::PlayerPrefs::OpenDataDir(dir);
+  engine::PlayerPrefs::SetInt("Coin", 40);
+  engine::PlayerPrefs::Save();
+  engine::PlayerPrefs::SetStore(nullptr);
+
+  auto first = RunBinary("--games 2 --seed 5 --data-dir " + dir.string());
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0]["best"], 0);
+  int best = std::max(first[1]["score"].get<int>(), first[2]["score"].get<int>());
+  ASSERT_GT(best, 0);
+  EXPECT_EQ(first[2]["best"], best);
+
+  auto restarted = RunBinary("--drops 0 --data-dir " + dir.string());
+  ASSERT_FALSE(restarted.empty());
+  EXPECT_EQ(restarted[0]["best"], best) << "the best score is lost on a relaunch";
+  auto record = StoredRecord(dir);
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["ClearCount"], 2);
+  EXPECT_GE(record["Coin"].get<int>(), 40);
+
+  // Killed in the middle of a long run, once it has finished two more games.
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::execl(ZUMBLY_BINARY, ZUMBLY_BINARY, "--headless", "--games", "100000", "--seed", "9", "--data-dir", dir.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  FILE* lines = ::fdopen(out[0], "r");
+  int gamesSeen = 0;
+  char line[4096];
+  while (gamesSeen < 2 && std::fgets(line, sizeof line, lines))
+    if (std::string(line).find("\"game_over\"") != std::string::npos) ++gamesSeen;
+  ::usleep(20 * 1000);  // into the next game
+  ::kill(pid, SIGKILL);
+  std::fclose(lines);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_EQ(gamesSeen, 2);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+
+  auto killed = StoredRecord(dir);
+  ASSERT_TRUE(killed.is_object()) << "the record did not survive the kill";
+  EXPECT_GE(killed["ClearCount"].get<int>(), 4) << "the games finished before the kill were not counted";
+  EXPECT_GE(killed["MaxScore"].get<int>(), best);
+  EXPECT_GE(killed["Coin"].get<int>(), 40);
+  auto afterKill = RunBinary("--drops 0 --data-dir " + dir.string());
+  ASSERT_FALSE(afterKill.empty());
+  EXPECT_EQ(afterKill[0]["best"], killed["MaxScore"]);
+  std::filesystem::remove_all(dir);
+}

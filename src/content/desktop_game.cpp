@@ -96,6 +96,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   const SpriteLibrary& lib = SpriteLibrary::Shared();
   BuildServices(assets);
   if (SettingManager* s = SettingManager::Instance()) s->Load();
+  assets.cloudData.LoadLocal();
 
   DesktopScene d;
   engine::Engine::BuildScope build;

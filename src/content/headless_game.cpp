@@ -43,6 +43,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
 
     BuildServices(assets);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
+    assets.cloudData.LoadLocal();
     InGameScene scene;
     {
       engine::Engine::BuildScope build;
@@ -63,6 +64,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     start["current"] = static_cast<int>(gm->CurrentFruitKind());
     start["next"] = static_cast<int>(gm->NextFruitKind());
     start["last_chance_used"] = gm->IsLastChanceUsed();
+    start["best"] = assets.cloudData.MaxScore;
     start["seed"] = o.seed;
     start["bot"] = o.bot;
     out << start.dump() << std::endl;
@@ -92,6 +94,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       line["drops"] = gm->dropCount() - dropsAtGameStart;
       line["merges"] = stats.merges;
       line["largest_kind"] = stats.largestKind;
+      line["best"] = assets.cloudData.MaxScore;
       line["sim_seconds"] = std::round(played * 1000.0) / 1000.0;
       line["wall_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gameWallStart).count();
       out << line.dump() << std::endl;

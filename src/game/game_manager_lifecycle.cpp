@@ -266,14 +266,18 @@ void GameManager::GameOver() {
 void GameManager::EndGame() {
   Ads().HideBanner();
   int finalScore = score ? score->Value() : 0;
-  SaveEmpty();
-  Platform().ReportScore("score", finalScore, nullptr);
+  // The record's local copy is staged before the empty board is committed, so both reach the
+  // disk in one step: a kill between two commits would either lose this game's best score or
+  // bring back a finished board and count the game twice.
   if (cloudData) {
     cloudData->MaxScore = std::max(finalScore, cloudData->MaxScore);
     cloudData->AdFlag = true;
     cloudData->ClearCount += 1;
-    cloudData->Save();
+    cloudData->WriteLocal();
   }
+  SaveEmpty();
+  Platform().ReportScore("score", finalScore, nullptr);
+  if (cloudData) cloudData->Save();
   for (Fruit* f : Fruit::ActivatedFruits()) f->SetState(FruitState::Died);
   onGameEnded_.Invoke();
 }
