@@ -12,15 +12,40 @@
 
 namespace zumbly {
 
+// Subscribers keep the handle `Subscribe` returns (it removes its own entry when destroyed), or
+// pair `AddListener` / `RemoveListener` by (target, method). Handles may outlive the event.
 template <typename... Args>
 class GameEventOf {
  public:
   using CallbackType = engine::Callback<Args...>;
 
-  void AddListener(CallbackType call) { listeners_.push_back(std::move(call)); }
+  GameEventOf() = default;
+  GameEventOf(const GameEventOf&) = delete;
+  GameEventOf& operator=(const GameEventOf&) = delete;
+  GameEventOf(GameEventOf&& o) noexcept : listeners_(std::move(o.listeners_)), link_(std::move(o.link_)) {
+    link_.Repoint(this);
+  }
+  GameEventOf& operator=(GameEventOf&& o) noexcept {
+    listeners_ = std::move(o.listeners_);
+    link_ = std::move(o.link_);
+    link_.Repoint(this);
+    return *this;
+  }
+
+  void AddListener(CallbackType call) { listeners_.push_back({std::move(call), 0}); }
+  engine::Subscription Subscribe(CallbackType call) {
+    const uint64_t id = link_.NextId();
+    listeners_.push_back({std::move(call), id});
+    return link_.Handle(this, id);
+  }
+  template <auto Method, typename T>
+  engine::Subscription Subscribe(T* target) { return Subscribe(CallbackType::template Of<Method>(target)); }
+  template <typename F>
+  engine::Subscription SubscribeLambda(F&& f) { return Subscribe(CallbackType::Lambda(std::forward<F>(f))); }
+
   void RemoveListener(const CallbackType& call) {
     for (size_t i = 0; i < listeners_.size(); ++i) {
-      if (listeners_[i] == call) {
+      if (listeners_[i].call == call) {
         listeners_.erase(listeners_.begin() + static_cast<long>(i));
         return;
       }
@@ -30,14 +55,34 @@ class GameEventOf {
     const size_t count = listeners_.size();
     for (size_t i = count; i-- > 0;) {
       if (i >= listeners_.size()) continue;
-      CallbackType call = listeners_[i];  // fetched afresh by index before each call
+      CallbackType call = listeners_[i].call;  // fetched afresh by index before each call
       call(args...);
     }
   }
   size_t ListenerCount() const { return listeners_.size(); }
 
  private:
-  std::vector<CallbackType> listeners_;
+  friend class engine::detail::ListenerLinkOwner;
+  struct Entry {
+    CallbackType call;
+    uint64_t id;  // 0 for entries added without a handle
+  };
+  void RemoveById(uint64_t id) {
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      if (listeners_[i].id == id) {
+        listeners_.erase(listeners_.begin() + static_cast<long>(i));
+        return;
+      }
+    }
+  }
+  bool ContainsId(uint64_t id) const {
+    for (const auto& e : listeners_)
+      if (e.id == id) return true;
+    return false;
+  }
+
+  std::vector<Entry> listeners_;
+  engine::detail::ListenerLinkOwner link_;
 };
 
 // The parameterless family keeps its own list; typed events keep theirs beside it.
@@ -48,6 +93,11 @@ class GameEvent : public GameEventBase {
  public:
   using CallbackType = engine::Callback<Args...>;
   void AddListener(CallbackType call) { typed_.AddListener(std::move(call)); }
+  engine::Subscription Subscribe(CallbackType call) { return typed_.Subscribe(std::move(call)); }
+  template <auto Method, typename T>
+  engine::Subscription Subscribe(T* target) { return typed_.template Subscribe<Method>(target); }
+  template <typename F>
+  engine::Subscription SubscribeLambda(F&& f) { return typed_.SubscribeLambda(std::forward<F>(f)); }
   void RemoveListener(const CallbackType& call) { typed_.RemoveListener(call); }
   void Invoke(Args... args) { typed_.Invoke(args...); }
   size_t ListenerCount() const { return typed_.ListenerCount(); }

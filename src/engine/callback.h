@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/subscription.h"
+
 namespace engine {
 
 template <typename... Args>
@@ -60,25 +62,54 @@ class Callback {
 
 // A multicast event that calls its listeners in the order they were added. Listeners may add or
 // remove listeners while it runs: removals take effect at once, additions from the next call.
+//
+// Two ways in. `Subscribe` returns a handle that removes its own entry when destroyed; that is
+// how components listen. `AddListener` / `RemoveListener` pair by (target, method) and suit
+// owners that outlive the event or remove by hand. A handle may outlive its event: it expires
+// harmlessly. Movable (handles follow), not copyable.
 template <typename... Args>
 class Event {
  public:
   using CallbackType = Callback<Args...>;
 
-  void AddListener(CallbackType c) { entries_.push_back(std::move(c)); }
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  Event(Event&& o) noexcept
+      : entries_(std::move(o.entries_)), invoking_(o.invoking_), dirty_(o.dirty_), link_(std::move(o.link_)) {
+    link_.Repoint(this);
+  }
+  Event& operator=(Event&& o) noexcept {
+    entries_ = std::move(o.entries_);
+    invoking_ = o.invoking_;
+    dirty_ = o.dirty_;
+    link_ = std::move(o.link_);
+    link_.Repoint(this);
+    return *this;
+  }
+
+  void AddListener(CallbackType c) { entries_.push_back({std::move(c), 0}); }
 
   template <typename F>
   void AddLambda(F&& f) { AddListener(CallbackType::Lambda(std::forward<F>(f))); }
 
+  // The listener stays until the returned handle is destroyed or reset.
+  Subscription Subscribe(CallbackType c) {
+    const uint64_t id = link_.NextId();
+    entries_.push_back({std::move(c), id});
+    return link_.Handle(this, id);
+  }
+  // sub_ = event.Subscribe<&Hud::OnScoreChanged>(this);
+  template <auto Method, typename T>
+  Subscription Subscribe(T* target) { return Subscribe(CallbackType::template Of<Method>(target)); }
+  template <typename F>
+  Subscription SubscribeLambda(F&& f) { return Subscribe(CallbackType::Lambda(std::forward<F>(f))); }
+
+  // Removes the first entry equal to `c`, whether it was added or subscribed.
   void RemoveListener(const CallbackType& c) {
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i] && entries_[i] == c) {
-        if (invoking_ > 0) {
-          entries_[i] = CallbackType{};  // tombstone; compacted when the outermost call ends
-          dirty_ = true;
-        } else {
-          entries_.erase(entries_.begin() + static_cast<long>(i));
-        }
+      if (entries_[i].call && entries_[i].call == c) {
+        RemoveAt(i);
         return;
       }
     }
@@ -86,7 +117,7 @@ class Event {
 
   void RemoveAllListeners() {
     if (invoking_ > 0) {
-      for (auto& e : entries_) e = CallbackType{};
+      for (auto& e : entries_) e.call = CallbackType{};
       dirty_ = true;
     } else {
       entries_.clear();
@@ -97,27 +128,52 @@ class Event {
     ++invoking_;
     const size_t count = entries_.size();
     for (size_t i = 0; i < count && i < entries_.size(); ++i) {
-      if (entries_[i]) {
-        CallbackType c = entries_[i];
+      if (entries_[i].call) {
+        CallbackType c = entries_[i].call;
         c(args...);
       }
     }
     if (--invoking_ == 0 && dirty_) {
-      std::erase_if(entries_, [](const CallbackType& c) { return !c; });
+      std::erase_if(entries_, [](const Entry& e) { return !e.call; });
       dirty_ = false;
     }
   }
 
   size_t ListenerCount() const {
     size_t n = 0;
-    for (const auto& e : entries_) n += e ? 1 : 0;
+    for (const auto& e : entries_) n += e.call ? 1 : 0;
     return n;
   }
 
  private:
-  std::vector<CallbackType> entries_;
+  friend class detail::ListenerLinkOwner;
+  struct Entry {
+    CallbackType call;
+    uint64_t id;  // 0 for entries added without a handle
+  };
+
+  void RemoveAt(size_t i) {
+    if (invoking_ > 0) {
+      entries_[i].call = CallbackType{};  // tombstone; compacted when the outermost call ends
+      dirty_ = true;
+    } else {
+      entries_.erase(entries_.begin() + static_cast<long>(i));
+    }
+  }
+  void RemoveById(uint64_t id) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].id == id && entries_[i].call) return RemoveAt(i);
+  }
+  bool ContainsId(uint64_t id) const {
+    for (const auto& e : entries_)
+      if (e.id == id && e.call) return true;
+    return false;
+  }
+
+  std::vector<Entry> entries_;
   int invoking_ = 0;
   bool dirty_ = false;
+  detail::ListenerLinkOwner link_;
 };
 
 }  // namespace engine
