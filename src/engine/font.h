@@ -25,15 +25,11 @@
 
 #include "engine/math.h"
 #include "engine/render.h"
+#include "engine/utf8.h"
 
 struct _TTF_Font;
 
 namespace engine {
-
-// UTF-8 to code points; a malformed sequence becomes U+FFFD. And back.
-std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(std::u32string_view text);
-void AppendUtf8(std::string& out, char32_t c);
 
 // One face of a font file. Sized handles are opened on demand, so one Font serves labels of any
 // size. Fonts are shared: labels, chains and the game's font list hold them by shared_ptr.

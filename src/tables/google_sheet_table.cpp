@@ -1,6 +1,6 @@
 #include "tables/google_sheet_table.h"
 
-#include "engine/font.h"
+#include "engine/utf8.h"
 #include "engine/log.h"
 
 namespace zumbly {
