@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sqlite3.h>
 #include <thread>
@@ -176,6 +177,52 @@ void DamagePages(const fs::path& file) {
   f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
+// A sound store of ours, closed (which folds the log into the file), as raw bytes to edit.
+std::string StoreBytes(const fs::path& file, const std::vector<std::pair<std::string, int32_t>>& values) {
+  {
+    auto store = engine::SqlitePrefsStore::Open(file);
+    for (const auto& [k, v] : values) store->Write(k, v);
+    store->Flush();
+  }
+  fs::remove(fs::path(file.string() + "-wal"));
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One byte of the header changed: the schema format number (offset 44, big-endian) reads 5,
+// which SQLite answers with "unsupported file format".
+void UnsupportedFormat(const fs::path& file) {
+  std::string bytes = StoreBytes(file, {{"Coin", 40}, {"key1", 1}});
+  bytes[47] = 5;
+  WriteBytes(file, bytes);
+}
+
+// Two keys of equal length swapped in place on their leaf page: every page is well formed, so
+// quick_check passes, but the index is out of order and "Coin" can no longer be found by key.
+void KeysOutOfOrder(const fs::path& file) {
+  std::string bytes = StoreBytes(file, {{"Apple", 1}, {"Coin", 40}, {"key1", 2}, {"Zulu", 3}});
+  size_t coin = bytes.find("Coin"), zulu = bytes.find("Zulu");
+  ASSERT_NE(coin, std::string::npos);
+  ASSERT_NE(zulu, std::string::npos);
+  bytes.replace(coin, 4, "Zulu");
+  bytes.replace(zulu, 4, "Coin");
+  WriteBytes(file, bytes);
+  // The reproducer is what it claims to be: SQLite opens it and its quick check sees nothing.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::string quick;
+  sqlite3_exec(db, "PRAGMA quick_check", [](void* out, int, char** v, char**) {
+    *static_cast<std::string*>(out) = v[0] ? v[0] : "";
+    return 0;
+  }, &quick, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(quick, "ok");
+}
+
 void ForeignDatabase(const fs::path& file) {
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
@@ -187,7 +234,11 @@ TEST_F(PrefsTest, AnUnreadableFileIsMovedAsideAndTheGameStartsEmpty) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> spoil;
-  } cases[] = {{"garbage", WriteGarbage}, {"damaged pages", DamagePages}, {"foreign table", ForeignDatabase}};
+  } cases[] = {{"garbage", WriteGarbage},
+               {"damaged pages", DamagePages},
+               {"foreign table", ForeignDatabase},
+               {"unsupported file format", UnsupportedFormat},
+               {"keys out of order", KeysOutOfOrder}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,11 +253,13 @@ TEST_F(PrefsTest, AnUnreadableFileIsMovedAsideAndTheGameStartsEmpty) {
     EXPECT_TRUE(Log::Contains(LogLevel::Warning, "prefs.db.corrupt-" + std::to_string(n)));
     EXPECT_TRUE(fs::exists(dir_ / ("prefs.db.corrupt-" + std::to_string(n))));  // kept for a look
     EXPECT_FALSE(PlayerPrefs::HasKey("key1"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("Coin"));
 
     PlayerPrefs::SetInt("Coin", 11);  // and the fresh file works
     PlayerPrefs::Save();
     Reopen();
     EXPECT_EQ(PlayerPrefs::GetInt("Coin"), 11);
+    EXPECT_EQ(Log::Messages(LogLevel::Warning).size(), 1u);  // one line says what happened
   }
 }
 

@@ -58,9 +58,27 @@ struct OpenFailure {
   bool fileIsBad = false;
 };
 
+// Whether an error code blames the file. Everything SQLite reports while reading a file is the
+// file's fault ("not a database", "corrupt", "unsupported file format", which comes as a plain
+// SQLITE_ERROR, and the rest) except the few that say the machine or another process is in the
+// way: a lock, a missing permission, a full or failing disk, no memory.
 bool IsBadFileCode(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return false;
+    default:
+      return true;
+  }
 }
 
 // Runs one statement that may return rows; gives the first column of the first row.
@@ -96,8 +114,11 @@ sqlite3* TryOpen(const fs::path& file, OpenFailure& failure) {
   std::string mode;
   if ((rc = RunPragma(db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, "journal mode");
   if ((rc = RunPragma(db, "PRAGMA synchronous=NORMAL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
+  // The whole check, not quick_check: the store is small, and only the whole one finds keys out
+  // of order in the index, which would make a key unfindable and have the next write add a
+  // second row for it.
   std::string check;
-  if ((rc = RunPragma(db, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc, "integrity check");
+  if ((rc = RunPragma(db, "PRAGMA integrity_check", &check)) != SQLITE_OK) return fail(rc, "integrity check");
   if (check != "ok") {
     failure.reason = "integrity check: " + check;
     failure.fileIsBad = true;
