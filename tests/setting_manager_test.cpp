@@ -153,6 +153,24 @@ TEST_F(SettingManagerTest, LanguageFallsBackToTheDeviceOnlyWhenNotChosen) {
   }
 }
 
+TEST_F(SettingManagerTest, AnUnknownSkinSetFallsBackToTheFirstAndIsStoredSo) {
+  struct Case {
+    std::optional<int> stored;
+    int expected;
+  } cases[] = {{std::nullopt, 0}, {0, 0}, {5, 5}, {11, 11}, {12, 0}, {22, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
+    PlayerPrefs::DeleteAll();
+    if (c.stored) PlayerPrefs::SetInt("FruitSkin", *c.stored);
+    Log::Clear();
+    GameRun run;
+    EXPECT_EQ(run.assets.fruitSkin.Value(), c.expected);
+    EXPECT_EQ(Stored("FruitSkin"), c.expected);
+    bool unknown = c.stored && *c.stored != c.expected;
+    EXPECT_EQ(Log::Messages(LogLevel::Warning).size(), unknown ? 1u : 0u);
+  }
+}
+
 TEST_F(SettingManagerTest, OwnedSkinsAreOnlyEverAdded) {
   PlayerPrefs::SetInt("Skin0", 0);
   PlayerPrefs::SetInt("Skin5", 1);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -89,7 +90,14 @@ void SettingManager::Load() {
   bgm_->SetValue(PlayerPrefs::GetInt("BGM", 1) != 0);
   sound_->SetValue(PlayerPrefs::GetInt("Sound", 1) != 0);
   vibration_->SetValue(PlayerPrefs::GetInt("Vibration", 1) != 0);
-  fruitSkin_->SetValue(PlayerPrefs::GetInt("FruitSkin", 0));
+  int skin = PlayerPrefs::GetInt("FruitSkin", 0);
+  if (skin < 0 || static_cast<size_t>(skin) >= std::max<size_t>(hasSkins_.size(), 1)) {
+    // A skin set the game does not have would be written back for ever and warned about for
+    // every piece drawn: fall back to the first set, which is always owned.
+    engine::Log::Warning("settings: stored skin set {} is unknown; using skin set 0", skin);
+    skin = 0;
+  }
+  fruitSkin_->SetValue(skin);
   coin_->SetValue(PlayerPrefs::GetInt("Coin", 0));
   coinPrev_->SetValue(PlayerPrefs::GetInt("CoinPrev", 0));
   coinRewardCount_->SetValue(PlayerPrefs::GetInt("CoinRewardCount", 3));
