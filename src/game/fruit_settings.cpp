@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "engine/log.h"
 
 namespace zumbly {
@@ -38,43 +40,125 @@ std::string AssetPath(const std::string& relative) {
   return base + "/" + relative;
 }
 
+namespace {
+// The catalogue's member names, for the reader and the writer alike.
+namespace member {
+constexpr const char* kAbout = "about";
+constexpr const char* kSkins = "skins";
+constexpr const char* kKinds = "kinds";
+constexpr const char* kName = "name";
+constexpr const char* kRadius = "radius";
+constexpr const char* kScore = "score";
+}  // namespace member
+
+using Json = nlohmann::ordered_json;
+
+// An integer member within [lo, hi]; false with the reason otherwise.
+bool ReadBoundedInt(const Json& j, const char* name, int64_t lo, int64_t hi, int64_t& out, std::string& why) {
+  auto it = j.find(name);
+  if (it == j.end() || !it->is_number_integer()) {
+    why = fmt::format("\"{}\" is missing or not an integer", name);
+    return false;
+  }
+  // An unsigned value past int64 reads as "too large" rather than wrapping round.
+  bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= static_cast<uint64_t>(hi) : true;
+  int64_t v = fits ? it->get<int64_t>() : hi + 1;
+  if (!fits || v < lo || v > hi) {
+    why = fmt::format("\"{}\" is {}, outside {}..{}", name, it->dump(), lo, hi);
+    return false;
+  }
+  out = v;
+  return true;
+}
+}  // namespace
+
+bool ParseCatalogue(std::string_view text, Catalogue& out, std::string& why) {
+  if (text.size() > kMaxCatalogueBytes) {
+    why = fmt::format("it is {} bytes, more than the {} a catalogue can need", text.size(), kMaxCatalogueBytes);
+    return false;
+  }
+  Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) {
+    why = "it is not a JSON object";
+    return false;
+  }
+  auto kinds = j.find(member::kKinds);
+  if (kinds == j.end() || !kinds->is_array()) {
+    why = fmt::format("it has no \"{}\" array", member::kKinds);
+    return false;
+  }
+  if (kinds->size() != static_cast<size_t>(kPieceKindCount)) {
+    why = fmt::format("it lists {} kinds, the board needs {}", kinds->size(), kPieceKindCount);
+    return false;
+  }
+  Catalogue c;
+  if (j.contains(member::kSkins)) {
+    int64_t skins = 0;
+    if (!ReadBoundedInt(j, member::kSkins, 1, kSkinCount, skins, why)) return false;
+    c.skins = static_cast<int>(skins);
+  }
+  for (size_t i = 0; i < kinds->size(); ++i) {
+    const Json& k = (*kinds)[i];
+    auto fail = [&](const std::string& what) {
+      why = fmt::format("kind {}: {}", i, what);
+      return false;
+    };
+    if (!k.is_object()) return fail("not an object");
+    CatalogueEntry e;
+    e.name = std::string(kKindNames[i]);
+    if (auto name = k.find(member::kName); name != k.end()) {
+      if (!name->is_string()) return fail(fmt::format("\"{}\" is not a text", member::kName));
+      e.name = name->get<std::string>();
+      if (e.name.empty() || e.name.size() > kMaxKindNameBytes)
+        return fail(fmt::format("\"{}\" is empty or longer than {} bytes", member::kName, kMaxKindNameBytes));
+    }
+    // The radius is checked as the double it was written as: past float's range it would
+    // become infinity, and below it zero, on the way to a float.
+    auto radius = k.find(member::kRadius);
+    if (radius == k.end() || !radius->is_number()) return fail(fmt::format("\"{}\" is missing or not a number", member::kRadius));
+    double r = radius->get<double>();
+    if (!(r >= kMinPieceRadius && r <= kMaxPieceRadius))
+      return fail(fmt::format("\"{}\" is {}, outside {}..{}", member::kRadius, radius->dump(), kMinPieceRadius, kMaxPieceRadius));
+    e.radius = static_cast<float>(r);
+    int64_t score = 0;
+    if (!ReadBoundedInt(k, member::kScore, 0, kMaxMergeScore, score, why)) return fail(why);
+    e.score = static_cast<int32_t>(score);
+    c.kinds.push_back(std::move(e));
+  }
+  out = std::move(c);
+  return true;
+}
+
+std::string WriteCatalogue(const Catalogue& catalogue) {
+  Json j;
+  j[member::kAbout] =
+      "Tuned values of the eleven piece kinds: radius in world units (the piece's scale is radius x 0.65), score paid "
+      "when two of the kind merge.";
+  j[member::kSkins] = catalogue.skins;
+  Json kinds = Json::array();
+  for (const CatalogueEntry& e : catalogue.kinds)
+    kinds.push_back({{member::kName, e.name}, {member::kRadius, e.radius}, {member::kScore, e.score}});
+  j[member::kKinds] = std::move(kinds);
+  return j.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
 bool LoadCatalogue(const std::string& path, Catalogue& out) {
   out = DefaultCatalogue();
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     engine::Log::Error("catalogue '{}' cannot be read; using the built-in values", path);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("kinds") || !j["kinds"].is_array()) {
-    engine::Log::Error("catalogue '{}' is not a JSON object with a \"kinds\" array; using the built-in values", path);
+  // Read one byte past the bound, so an oversized file is told apart without reading all of it.
+  std::string text(kMaxCatalogueBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  std::string why;
+  if (!ParseCatalogue(text, out, why)) {
+    engine::Log::Error("catalogue '{}' is not usable ({}); using the built-in values", path, why);
+    out = DefaultCatalogue();
     return false;
   }
-  const auto& kinds = j["kinds"];
-  if (kinds.size() != static_cast<size_t>(kPieceKindCount)) {
-    engine::Log::Error("catalogue '{}' lists {} kinds, the board needs {}; using the built-in values", path,
-                       kinds.size(), kPieceKindCount);
-    return false;
-  }
-  Catalogue c;
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    const auto& k = kinds[i];
-    if (!k.is_object() || !k.contains("radius") || !k["radius"].is_number() || !k.contains("score") ||
-        !k["score"].is_number_integer() || k["radius"].get<double>() <= 0) {
-      engine::Log::Error("catalogue '{}': kind {} needs a positive \"radius\" and an integer \"score\"; using the built-in values",
-                         path, i);
-      return false;
-    }
-    std::string name = k.value("name", std::string(kKindNames[i]));
-    c.kinds.push_back({name, k["radius"].get<float>(), k["score"].get<int32_t>()});
-  }
-  if (j.contains("skins")) {
-    if (j["skins"].is_number_integer() && j["skins"].get<int>() >= 1) c.skins = j["skins"].get<int>();
-    else engine::Log::Warning("catalogue '{}': \"skins\" is not a positive integer; keeping {}", path, c.skins);
-  }
-  out = std::move(c);
   return true;
 }
 

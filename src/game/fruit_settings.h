@@ -51,17 +51,33 @@ struct CatalogueEntry {
   std::string name;
   float radius = 1.0f;
   int32_t score = 0;
+  bool operator==(const CatalogueEntry&) const = default;
 };
 
 struct Catalogue {
   std::vector<CatalogueEntry> kinds;  // One..Eleven, in kind order
-  int skins = kSkinCount;
+  int skins = kSkinCount;             // 1..kSkinCount: the skin sets the art and the shop have
+  bool operator==(const Catalogue&) const = default;
 };
+
+// What the game can use of a catalogue; a file past any of these is refused whole. A piece
+// wider than the box (7 units inside, a piece's world radius is 0.65 x its radius) could never
+// be dropped, and one too small to see or touch is no piece at all.
+inline constexpr double kMinPieceRadius = 0.1;
+inline constexpr double kMaxPieceRadius = 5.0;
+inline constexpr int32_t kMaxMergeScore = 1'000'000;  // a whole board of the largest merges stays far from int32's end
+inline constexpr size_t kMaxKindNameBytes = 64;
+inline constexpr size_t kMaxCatalogueBytes = 1 << 20;
 
 // The values the game ships with; the catalogue file is expected to hold the same.
 Catalogue DefaultCatalogue();
-// Reads assets/catalogue.json. On a missing or malformed file: logs an error, fills `out` with
-// the defaults and returns false.
+// The one reader of the catalogue: the whole text is checked against the bounds above before
+// anything is taken. False, `why` saying the first thing wrong, and `out` untouched when bad.
+bool ParseCatalogue(std::string_view text, Catalogue& out, std::string& why);
+// The one writer: what ParseCatalogue reads back as the same catalogue.
+std::string WriteCatalogue(const Catalogue& catalogue);
+// Reads assets/catalogue.json. On a missing or bad file: logs one error, fills `out` with the
+// defaults and returns false.
 bool LoadCatalogue(const std::string& path, Catalogue& out);
 std::string AssetPath(const std::string& relative);
 
