@@ -124,6 +124,10 @@ TEST(Headless, BadSavedBoardsStartEmptyWithAWarning) {
       {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":"x"}],"Score":5})", 0, 0, true},
       {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":44,"PositionX":0,"PositionY":0,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}]})", 0, 0, true},
       {R"({"CurrentFruit":2,"NextFruit":1,"IsLastChanceUsed":false,"Score":77})", 0, 77, false},  // no "Fruits": kinds and score only
+      // A coordinate past float's range would turn the pieces it touches to NaN; one outside the box
+      // never came from this game. Either refuses the whole record.
+      {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":3,"PositionX":0.5,"PositionY":-5.0,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0},{"Kind":3,"PositionX":1e39,"PositionY":-5.0,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})", 0, 0, true},
+      {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":3,"PositionX":50,"PositionY":-5.0,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})", 0, 0, true},
       // A piece above the deadline resets the game.
       {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":0,"PositionX":0,"PositionY":4.9,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})", 0, 0, true},
   };

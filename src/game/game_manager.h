@@ -23,6 +23,7 @@ class Deadline;
 class DottedLine;
 class CloudData;
 class Timeline;
+struct BoardBounds;
 
 class GameManager : public engine::Component {
  public:
@@ -126,6 +127,8 @@ class GameManager : public engine::Component {
   static constexpr const char* kGameDataKey = "GameData";
   // The board record as it would be saved now (JSON text).
   std::string GameDataJson() const;
+  // Where the saved board's pieces may lie: this box, in the pieces' parent space.
+  BoardBounds SavedBoardBounds() const;
 
   // ---- celebrations of the big merges
   void AnimateDoge01();

@@ -1,9 +1,10 @@
 // A game's life: start-up and the saved board, pauses, a lost game, game over, reset.
 #include <fmt/chrono.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "data/cloud_data.h"
 #include "engine/engine.h"
@@ -16,6 +17,7 @@
 #include "game/fruit.h"
 #include "game/game_manager.h"
 #include "game/object_pool.h"
+#include "game/saved_board.h"
 #include "game/sfx.h"
 #include "presentation/timeline.h"
 #include "presentation/tween.h"
@@ -25,7 +27,6 @@
 namespace zumbly {
 
 using engine::Vector3;
-using json = nlohmann::ordered_json;
 
 void GameManager::Start() {
   lastDropPosition_ = dropline ? dropline->transform()->position() : Vector3{};
@@ -47,11 +48,34 @@ float GameManager::DeadlineY() const { return deadlineComponent ? deadlineCompon
 
 // ------------------------------------------------------------------ the saved board
 
+BoardBounds GameManager::SavedBoardBounds() const {
+  BoardBounds b;
+  if (!dropLeft || !dropRight || !bottomLine || !dropline) return b;
+  // A centre may sit up to the largest piece's radius past a wall or the floor (pieces squeeze
+  // into each other and the walls a little), and up to a box height above the drop line (a
+  // piece thrown up by a merge); anything farther never came from a game in this box.
+  float margin = 0;
+  if (fruitSettings)
+    for (const FruitData& d : fruitSettings->Data()) margin = std::max(margin, d.Radius * Fruit::WEIGHT);
+  if (margin <= 0) margin = 2.0f;
+  const float floor = bottomLine->transform()->position().y, top = DropY();
+  Vector3 lo{dropLeft->transform()->position().x - margin, floor - margin, 0};
+  Vector3 hi{dropRight->transform()->position().x + margin, top + std::max(top - floor, 0.0f) + margin, 0};
+  // Saved positions are local to the pieces' parent.
+  if (ObjectPool* pool = ObjectPool::Instance(); pool && !pool->objects.empty() && pool->objects[0].Parent) {
+    engine::Transform* parent = pool->objects[0].Parent->transform();
+    lo = parent->InverseTransformPoint(lo);
+    hi = parent->InverseTransformPoint(hi);
+  }
+  b.minX = std::min(lo.x, hi.x), b.maxX = std::max(lo.x, hi.x);
+  b.minY = std::min(lo.y, hi.y), b.maxY = std::max(lo.y, hi.y);
+  return b;
+}
+
 std::string GameManager::GameDataJson() const {
-  json j;
-  j["CurrentFruit"] = static_cast<int>(currentFruitKind_);
-  j["NextFruit"] = static_cast<int>(nextFruitKind_);
-  json fruits = json::array();
+  SavedBoard board;
+  board.current = static_cast<int>(currentFruitKind_);
+  board.next = static_cast<int>(nextFruitKind_);
   // A piece dropped a moment ago, still in its first fall above the deadline (no piece is held
   // yet, so it is within the reload cooldown and "CurrentFruit" is still its kind), is saved as
   // not yet dropped: restored above the line it would reset the whole game, while as the held
@@ -61,23 +85,25 @@ std::string GameManager::GameDataJson() const {
       fallingFruit_->Kind() == currentFruitKind_ &&
       fallingFruit_->transform()->localPosition().y >= DeadlineY() + fallingFruit_->transform()->localScale().y)
     inFlight = fallingFruit_;
+  const BoardBounds bounds = SavedBoardBounds();
   for (Fruit* f : Fruit::ActivatedFruits()) {
     if (f == curFruit_ || f == inFlight) continue;
-    Vector3 p = f->transform()->localPosition(), r = f->transform()->localEulerAngles();
-    json e;
-    e["Kind"] = static_cast<int>(f->Kind());
-    e["PositionX"] = p.x;
-    e["PositionY"] = p.y;
-    e["PositionZ"] = p.z;
-    e["RotationX"] = r.x;
-    e["RotationY"] = r.y;
-    e["RotationZ"] = r.z;
-    fruits.push_back(std::move(e));
+    SavedPiece p{static_cast<int>(f->Kind()), f->transform()->localPosition(), f->transform()->localEulerAngles()};
+    // Only the turn matters, and past the limit a float no longer holds it well.
+    for (float* a : {&p.rotation.x, &p.rotation.y, &p.rotation.z})
+      if (std::fabs(*a) > kMaxSavedAngle) *a = std::fmod(*a, 360.0f);
+    // The reader refuses a record with a piece it cannot restore; such a piece (fallen out of
+    // the box, or broken by the physics) is left out so that the rest of the board is kept.
+    std::string why;
+    if (!SavedPieceFits(p, bounds, &why)) {
+      engine::Log::Warning("saving the board: {}; that piece is left out", why);
+      continue;
+    }
+    board.fruits.push_back(p);
   }
-  j["Fruits"] = std::move(fruits);
-  j["IsLastChanceUsed"] = isLastChanceUsed_;
-  j["Score"] = score ? score->Value() : 0;
-  return j.dump();
+  board.lastChanceUsed = isLastChanceUsed_;
+  board.score = score ? std::max(score->Value(), 0) : 0;
+  return WriteSavedBoard(board);
 }
 
 void GameManager::Save() {
@@ -86,91 +112,9 @@ void GameManager::Save() {
 }
 
 void GameManager::SaveEmpty() {
-  json j;
-  j["CurrentFruit"] = 0;
-  j["NextFruit"] = 0;
-  j["Fruits"] = json::array();
-  j["IsLastChanceUsed"] = false;
-  j["Score"] = 0;
-  engine::PlayerPrefs::SetString(kGameDataKey, j.dump());
+  engine::PlayerPrefs::SetString(kGameDataKey, WriteSavedBoard(SavedBoard{}));
   engine::PlayerPrefs::Save();
 }
-
-namespace {
-struct SavedPiece {
-  int kind;
-  Vector3 position, rotation;
-};
-struct SavedBoard {
-  int current = 0, next = 0;
-  bool hasFruits = false;
-  std::vector<SavedPiece> fruits;
-  bool lastChanceUsed = false;
-  int score = 0;
-};
-
-bool ReadInt(const nlohmann::json& j, const char* name, int& out, std::string& why) {
-  auto it = j.find(name);
-  if (it == j.end() || !it->is_number_integer()) {
-    why = fmt::format("\"{}\" is missing or not an integer", name);
-    return false;
-  }
-  out = it->get<int>();
-  return true;
-}
-
-// The whole record is checked before anything is applied: a bad one starts an empty board.
-bool ParseBoard(const std::string& text, SavedBoard& b, std::string& why) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    why = "it is not a JSON object";
-    return false;
-  }
-  if (!ReadInt(j, "CurrentFruit", b.current, why) || !ReadInt(j, "NextFruit", b.next, why)) return false;
-  if (!IsBoardKind(b.current) || !IsBoardKind(b.next)) {
-    why = fmt::format("piece kinds {} / {} are not board kinds", b.current, b.next);
-    return false;
-  }
-  if (auto it = j.find("IsLastChanceUsed"); it != j.end()) {
-    if (!it->is_boolean()) {
-      why = "\"IsLastChanceUsed\" is not a boolean";
-      return false;
-    }
-    b.lastChanceUsed = it->get<bool>();
-  }
-  if (j.contains("Score") && !ReadInt(j, "Score", b.score, why)) return false;
-  auto fr = j.find("Fruits");
-  if (fr == j.end()) return true;
-  if (!fr->is_array()) {
-    why = "\"Fruits\" is not an array";
-    return false;
-  }
-  b.hasFruits = true;
-  for (const auto& e : *fr) {
-    SavedPiece p{};
-    if (!e.is_object() || !ReadInt(e, "Kind", p.kind, why)) {
-      if (why.empty()) why = "a piece entry is not an object";
-      return false;
-    }
-    if (!IsBoardKind(p.kind)) {
-      why = fmt::format("a piece has the unknown kind {}", p.kind);
-      return false;
-    }
-    float* slots[] = {&p.position.x, &p.position.y, &p.position.z, &p.rotation.x, &p.rotation.y, &p.rotation.z};
-    const char* names[] = {"PositionX", "PositionY", "PositionZ", "RotationX", "RotationY", "RotationZ"};
-    for (int i = 0; i < 6; ++i) {
-      auto it = e.find(names[i]);
-      if (it == e.end() || !it->is_number()) {
-        why = fmt::format("a piece's \"{}\" is missing or not a number", names[i]);
-        return false;
-      }
-      *slots[i] = it->get<float>();
-    }
-    b.fruits.push_back(p);
-  }
-  return true;
-}
-}  // namespace
 
 void GameManager::Load() {
   std::string text = engine::PlayerPrefs::GetString(kGameDataKey, "");
@@ -178,9 +122,10 @@ void GameManager::Load() {
     engine::Log::Warning("no saved board; starting an empty board");
     return;
   }
+  // The whole record is checked before anything is applied: a bad one starts an empty board.
   SavedBoard b;
   std::string why;
-  if (!ParseBoard(text, b, why)) {
+  if (!ReadSavedBoard(text, SavedBoardBounds(), b, why)) {
     engine::Log::Warning("the saved board cannot be read ({}); starting an empty board", why);
     return;
   }
