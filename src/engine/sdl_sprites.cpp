@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/sdl_draw.h"
 
@@ -180,6 +181,18 @@ Footprint Outline(const TexelRect& src, const TexelPlacement& at, float c, float
   return f;
 }
 
+// A draw whose placement is not finite, or lands this far off any window, or scales a texel to
+// next to nothing, comes from a broken piece: converting its outline to pixel rows, or its
+// steps to 16.16 fixed point, would overflow. It is skipped.
+constexpr float kMaxScreenCoordinate = 1 << 24;
+bool Drawable(const TexelPlacement& at, const Footprint& f) {
+  auto scale = [](float s) { return std::fabs(s) >= 1e-6f && std::fabs(s) <= 1e6f; };  // false for NaN too
+  // A NaN corner drops out of the min and max, but it makes every corner NaN, which leaves
+  // the outline at its empty start and so outside the bounds.
+  return scale(at.pixelsPerTexelX) && scale(at.pixelsPerTexelY) && f.minX >= -kMaxScreenCoordinate &&
+         f.maxX <= kMaxScreenCoordinate && f.minY >= -kMaxScreenCoordinate && f.maxY <= kMaxScreenCoordinate;
+}
+
 }  // namespace
 
 void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
@@ -189,6 +202,7 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
   const float c = std::cos(at.rotationRadians), s = std::sin(at.rotationRadians);
   const float sx = at.pixelsPerTexelX, sy = at.pixelsPerTexelY;
   const Footprint f = Outline(src, at, c, s);
+  if (!Drawable(at, f)) return;
   int x0 = std::max(dst.clipX0, static_cast<int>(std::floor(f.minX)));
   int x1 = std::min(dst.clipX1, static_cast<int>(std::ceil(f.maxX)));
   int y0 = std::max(dst.clipY0, static_cast<int>(std::floor(f.minY)));
@@ -319,6 +333,10 @@ void BandPainter::Paint(const std::vector<DrawCommand>& commands, const TexelTar
       continue;
     }
     Footprint f = Outline(c.src, c.at, std::cos(c.at.rotationRadians), std::sin(c.at.rotationRadians));
+    if (!Drawable(c.at, f)) {
+      rows_[i] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};  // no band draws it
+      continue;
+    }
     // A pixel row is drawn when its span reaches the outline; one row of slack either way.
     rows_[i] = {static_cast<int>(std::floor(f.minY)) - 1, static_cast<int>(std::ceil(f.maxY)) + 1};
   }
