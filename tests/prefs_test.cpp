@@ -299,13 +299,17 @@ TEST_F(PrefsTest, AKillAtAnyMomentLeavesTheLastFlushedState) {
       RunWriter(dir_, fds[1]);
     }
     close(fds[1]);
+    // Every other round waits for the child's first flush, so that on a busy machine, where a
+    // start-up can outlast the whole wait, kills still land among the writes; the others may
+    // land in the start-up too.
+    int32_t reported = previous, v = 0;
+    if (round % 2 == 1 && read(fds[0], &v, sizeof v) == sizeof v) reported = v;
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-    int32_t reported = previous, v = 0;
     while (read(fds[0], &v, sizeof v) == sizeof v) reported = v;
     close(fds[0]);
 
