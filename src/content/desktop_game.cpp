@@ -1,5 +1,6 @@
 #include "content/desktop_game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -208,8 +209,8 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
       engine.SetBackend(&pointer);
       AutoplayBot bot(false, gm, &pointer);
       engine.Frame(kFrame);
-      const int maxFrames = (o.drops + 1) * 600;  // a game that ends early must not hang the picture
-      for (int i = 0; i < maxFrames; ++i) {
+      const int64_t maxFrames = (static_cast<int64_t>(std::max(o.drops, 0)) + 1) * 600;  // a game that ends early must not hang the picture
+      for (int64_t i = 0; i < maxFrames; ++i) {
         if (gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board)) break;
         bot.BeforeFrame(kFrame);
         engine.Frame(kFrame);

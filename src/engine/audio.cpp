@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,21 @@ namespace {
 double Now() { return Engine::Current() ? Time::unscaledTime() : 0.0; }
 
 float ClampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+
+// ALSA writes its own complaints straight to stderr: eight lines on a machine without a sound
+// card, before SDL tells us the same thing once. We report a missing device ourselves, so when
+// SDL has loaded ALSA we give it a handler that keeps quiet. (Looked up at run time: SDL loads
+// ALSA itself, and a machine with another sound system may not have it at all.)
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!lib) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&SilentAlsaError);
+  dlclose(lib);  // a NOLOAD handle only counts a reference: SDL's own stays
+}
 
 }  // namespace
 
@@ -201,8 +217,9 @@ std::unique_ptr<AudioBackend> OpenSdlAudioBackend(std::string* error) {
     return nullptr;
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return fail("no audio subsystem");
+  QuietAlsa();
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
-    auto result = fail("no audio device");
+    auto result = fail("no sound card could be opened");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return result;
   }

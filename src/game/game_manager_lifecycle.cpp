@@ -119,7 +119,7 @@ void GameManager::SaveEmpty() {
 void GameManager::Load() {
   std::string text = engine::PlayerPrefs::GetString(kGameDataKey, "");
   if (text.empty()) {
-    engine::Log::Warning("no saved board; starting an empty board");
+    engine::Log::Info("no saved board; starting an empty board");  // a first start is no fault
     return;
   }
   // The whole record is checked before anything is applied: a bad one starts an empty board.

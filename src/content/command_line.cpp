@@ -1,0 +1,153 @@
+#include "content/command_line.h"
+
+#include <charconv>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace zumbly {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Number { Ok, NotANumber, OutOfRange };
+
+// Whole decimal numbers only: "12", "-3"; not "12abc", " 12", "0x10" or "1e3".
+template <typename T>
+Number ParseWhole(const std::string& s, T& out) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  if (b == e) return Number::NotANumber;
+  auto [p, ec] = std::from_chars(b, e, out, 10);
+  if (ec == std::errc::result_out_of_range) return Number::OutOfRange;
+  if (ec != std::errc() || p != e) return Number::NotANumber;
+  return Number::Ok;
+}
+
+// A flag's number in [lo, hi]; a value beyond what any integer holds is out of range too.
+bool RangedNumber(const std::string& flag, const std::string& value, long long lo, long long hi, long long& out,
+                  std::string& error) {
+  const std::string range = fmt::format("{} to {}", lo, hi);
+  switch (ParseWhole(value, out)) {
+    case Number::NotANumber:
+      error = fmt::format("{} {} is not a number (a whole number from {})", flag, value, range);
+      return false;
+    case Number::OutOfRange:
+      error = fmt::format("{} {} is out of range ({})", flag, value, range);
+      return false;
+    case Number::Ok:
+      break;
+  }
+  if (out < lo || out > hi) {
+    error = fmt::format("{} {} is out of range ({})", flag, value, range);
+    return false;
+  }
+  return true;
+}
+
+bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
+  const std::string range = fmt::format("0 to {}", std::numeric_limits<uint64_t>::max());
+  if (!value.empty() && value[0] == '-') {
+    long long negative = 0;
+    if (ParseWhole(value, negative) == Number::NotANumber) {
+      error = fmt::format("--seed {} is not a number (a whole number from {})", value, range);
+      return false;
+    }
+    error = fmt::format("--seed {} is out of range ({})", value, range);
+    return false;
+  }
+  switch (ParseWhole(value, out)) {
+    case Number::NotANumber:
+      error = fmt::format("--seed {} is not a number (a whole number from {})", value, range);
+      return false;
+    case Number::OutOfRange:
+      error = fmt::format("--seed {} is out of range ({})", value, range);
+      return false;
+    case Number::Ok:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
+         "[--bot random|greedy] [--data-dir DIR]\n";
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine r;
+  CommandLine& c = r.line;
+  bool headless = false, help = false;
+  auto fail = [&r](std::string message) {
+    r.exitCode = 2;
+    r.error = std::move(message);
+    return r;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesValue =
+        a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir";
+    if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
+    const std::string value = takesValue ? args[++i] : std::string();
+    long long n = 0;
+    std::string error;
+    if (a == "--headless") {
+      headless = true;
+    } else if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--seed") {
+      if (!SeedNumber(value, c.headless.seed, error)) return fail(error);
+    } else if (a == "--games") {
+      if (!RangedNumber(a, value, 1, kMaxGames, n, error)) return fail(error);
+      c.headless.games = static_cast<int>(n);
+    } else if (a == "--drops") {
+      if (!RangedNumber(a, value, 0, kMaxDrops, n, error)) return fail(error);
+      c.headless.drops = static_cast<int>(n);
+      c.dropsGiven = true;
+    } else if (a == "--screenshot") {
+      if (value.empty()) return fail("--screenshot needs a file name");
+      c.screenshot = value;
+    } else if (a == "--bot") {
+      if (value != "random" && value != "greedy") return fail(fmt::format("--bot {} is not a bot (random or greedy)", value));
+      c.headless.bot = value;
+    } else if (a == "--data-dir") {
+      if (value.empty()) return fail("--data-dir needs a folder");
+      c.headless.dataDir = value;
+    } else {
+      return fail(fmt::format("unknown option '{}'", a));
+    }
+  }
+  if (help) c.mode = RunMode::Help;
+  else if (!c.screenshot.empty()) c.mode = RunMode::Screenshot;
+  else if (headless) c.mode = RunMode::Headless;
+  else c.mode = RunMode::Desktop;
+  return r;
+}
+
+bool PrepareDataDir(const std::string& dir, std::string* error) {
+  auto say = [error](std::string m) {
+    if (error) *error = std::move(m);
+    return false;
+  };
+  std::error_code ec;
+  const fs::path p(dir);
+  if (fs::exists(p, ec)) {
+    if (!fs::is_directory(p, ec)) return say(fmt::format("--data-dir {} exists but is not a folder", dir));
+    return true;
+  }
+  // "dir/" names the folder itself; its parent is the one above.
+  fs::path parent = (p.has_filename() ? p : p.parent_path()).parent_path();
+  if (parent.empty()) parent = ".";
+  if (!fs::is_directory(parent, ec))
+    return say(fmt::format("--data-dir {}: the folder it would go in, {}, does not exist", dir, parent.string()));
+  if (!fs::create_directory(p, ec) && ec)
+    return say(fmt::format("--data-dir {} cannot be created ({})", dir, ec.message()));
+  return true;
+}
+
+}  // namespace zumbly

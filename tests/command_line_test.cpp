@@ -1,0 +1,101 @@
+// The executable's command line: good words give the options, every mistake one line naming the
+// flag, the value and what is allowed, with exit code 2.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/command_line.h"
+
+using namespace zumbly;
+namespace fs = std::filesystem;
+
+TEST(CommandLine, MistakesNameTheFlagTheValueAndTheRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> said;  // fragments of the one error line
+  };
+  const Case cases[] = {
+      {{"--drops", "99999999999"}, {"--drops 99999999999", "out of range", "0 to 1000000"}},
+      {{"--drops", "4294967296"}, {"--drops 4294967296", "out of range"}},
+      {{"--drops", "-1"}, {"--drops -1", "out of range"}},
+      {{"--games", "0"}, {"--games 0", "out of range", "1 to 1000000"}},
+      {{"--games", "12x"}, {"--games 12x", "not a number"}},
+      {{"--seed", "abc"}, {"--seed abc", "not a number"}},
+      {{"--seed", "-5"}, {"--seed -5", "out of range", "0 to 18446744073709551615"}},
+      {{"--seed", "18446744073709551616"}, {"--seed 18446744073709551616", "out of range"}},
+      {{"--seed", ""}, {"--seed", "not a number"}},
+      {{"--seed"}, {"--seed needs a value"}},
+      {{"--bot", "smart"}, {"--bot smart", "random or greedy"}},
+      {{"--fast"}, {"unknown option '--fast'"}},
+  };
+  for (const Case& c : cases) {
+    ParsedCommandLine p = ParseCommandLine(c.args);
+    std::string shown = c.args.empty() ? "" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(p.exitCode, 2) << shown;
+    for (const std::string& f : c.said) EXPECT_NE(p.error.find(f), std::string::npos) << shown << ": " << p.error;
+  }
+}
+
+TEST(CommandLine, GoodWordsGiveTheOptions) {
+  ParsedCommandLine p = ParseCommandLine({"--headless", "--seed", "18446744073709551615", "--games", "1000000", "--drops",
+                                          "0", "--bot", "greedy", "--data-dir", "d"});
+  ASSERT_EQ(p.exitCode, 0) << p.error;
+  EXPECT_EQ(p.line.mode, RunMode::Headless);
+  EXPECT_EQ(p.line.headless.seed, 18446744073709551615ull);
+  EXPECT_EQ(p.line.headless.games, 1000000);
+  EXPECT_EQ(p.line.headless.drops, 0);
+  EXPECT_TRUE(p.line.dropsGiven);
+  EXPECT_EQ(p.line.headless.bot, "greedy");
+  EXPECT_EQ(p.line.headless.dataDir, "d");
+  EXPECT_EQ(ParseCommandLine({"--screenshot", "a.png", "--headless"}).line.mode, RunMode::Screenshot);
+  EXPECT_EQ(ParseCommandLine({}).line.mode, RunMode::Desktop);
+  EXPECT_EQ(ParseCommandLine({"--help"}).line.mode, RunMode::Help);
+}
+
+TEST(CommandLine, DataFolderIsMadeOnlyWhenItsParentExists) {
+  fs::path root = fs::temp_directory_path() / "zumbly_cli_test";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::string why;
+  EXPECT_TRUE(PrepareDataDir((root / "new").string(), &why)) << why;
+  EXPECT_TRUE(fs::is_directory(root / "new"));
+  EXPECT_TRUE(PrepareDataDir((root / "new").string(), &why)) << "an existing folder is used as it is";
+
+  EXPECT_FALSE(PrepareDataDir((root / "missing" / "x").string(), &why));
+  EXPECT_NE(why.find("does not exist"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(root / "missing")) << "no tree of folders grows from a typo";
+
+  { std::FILE* f = std::fopen((root / "file").c_str(), "w"); std::fclose(f); }
+  EXPECT_FALSE(PrepareDataDir((root / "file").string(), &why));
+  EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
+  fs::remove_all(root);
+}
+
+// The executable itself: the message reaches stderr and the exit code is 2, before any game runs.
+TEST(CommandLine, TheProgramStopsWithTheMessage) {
+  struct Case {
+    std::string args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"--drops 4294967296 --screenshot /tmp/zumbly_cli_never.png", "--drops 4294967296 is out of range"},
+      {"--seed abc --headless", "--seed abc is not a number"},
+      {"--headless --data-dir /nonexistent-zumbly-parent/x", "does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::string cmd = std::string(ZUMBLY_BINARY) + " " + c.args + " 2>&1";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args << ": status " << status;
+    EXPECT_NE(out.find(c.said), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_FALSE(fs::exists("/nonexistent-zumbly-parent"));
+  EXPECT_FALSE(fs::exists("/tmp/zumbly_cli_never.png"));
+}
