@@ -118,7 +118,7 @@ TEST(Headless, BadSavedBoardsStartEmptyWithAWarning) {
   };
   const std::vector<Case> cases = {
       {good, 1, 120, false},
-      {"", 0, 0, true},                                                                   // missing
+      {"", 0, 0, false},                                                                  // missing: a first start
       {good.substr(0, good.size() / 2), 0, 0, true},                                     // truncated
       {R"({"CurrentFruit":"two","NextFruit":1,"Fruits":[],"Score":5})", 0, 0, true},       // wrongly typed
       {R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":"x"}],"Score":5})", 0, 0, true},

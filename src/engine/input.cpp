@@ -1,9 +1,16 @@
 #include "engine/input.h"
 
+#include <deque>
+
 namespace engine {
 
 namespace {
+struct Report {
+  Vector2 pos;
+  bool down = false;
+};
 struct InputState {
+  std::deque<Report> queue;
   Vector2 rawPos;
   bool rawDown = false;
   bool wasDown = false;
@@ -17,14 +24,35 @@ InputState g_input;
 int Input::touchCount() { return g_input.hasTouch ? 1 : 0; }
 Touch Input::GetTouch(int) { return g_input.touch; }
 Vector2 Input::pointerPosition() { return g_input.rawPos; }
+size_t Input::pendingReports() { return g_input.queue.size(); }
 
 void Input::SetPointer(Vector2 screenPos, bool down) {
-  g_input.rawPos = screenPos;
-  g_input.rawDown = down;
+  auto& q = g_input.queue;
+  // A move after a move only moves the finger further: it replaces the queued one. A press or a
+  // release keeps the place where it happened.
+  if (!q.empty()) {
+    bool before = q.size() >= 2 ? q[q.size() - 2].down : g_input.rawDown;
+    bool lastIsMove = q.back().down == before;
+    if (lastIsMove && q.back().down == down) {
+      q.back().pos = screenPos;
+      return;
+    }
+  }
+  q.push_back({screenPos, down});
 }
 
 void Input::Update() {
   InputState& s = g_input;
+  // Moves up to the next press or release apply now, and that press or release too; what came
+  // after it waits for the next frame, so the phase it gives is seen where it happened.
+  while (!s.queue.empty()) {
+    const Report r = s.queue.front();
+    s.queue.pop_front();
+    bool transition = r.down != s.rawDown;
+    s.rawPos = r.pos;
+    s.rawDown = r.down;
+    if (transition) break;
+  }
   if (s.rawDown && !s.wasDown) {
     s.touch = {0, s.rawPos, TouchPhase::Began};
     s.hasTouch = true;

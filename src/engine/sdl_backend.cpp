@@ -142,29 +142,41 @@ void SdlBackend::SetWindowSize(int width, int height) { SDL_SetWindowSize(window
 
 void SdlBackend::PollInput() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        Quit();
-        break;
-      case SDL_WINDOWEVENT:
-        HandleWindowEvent(e);
-        break;
-      case SDL_MOUSEMOTION:
-        pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          pointer_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
-          pointerDown_ = (e.type == SDL_MOUSEBUTTONDOWN);
-        }
-        break;
-      default:
-        break;
-    }
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+// Every press, release and move goes to the input queue as it comes, so a tap that starts and
+// ends between two frames is still a tap.
+void SdlBackend::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Quit();
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(e);
+      break;
+    case SDL_MOUSEMOTION:
+      pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      ReportPointer();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        pointer_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+        pointerDown_ = (e.type == SDL_MOUSEBUTTONDOWN);
+        ReportPointer();
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) keyPressed_.Invoke(static_cast<int>(e.key.keysym.sym));
+      break;
+    default:
+      break;
   }
-  // Window coordinates (y down) to screen pixels (y up, bottom row 0), as ReadPixel reads them.
+}
+
+// Window coordinates (y down) to screen pixels (y up, bottom row 0), as ReadPixel reads them.
+void SdlBackend::ReportPointer() {
   float sx = windowWidth_ > 0 ? static_cast<float>(width_) / static_cast<float>(windowWidth_) : 1.0f;
   float sy = windowHeight_ > 0 ? static_cast<float>(height_) / static_cast<float>(windowHeight_) : 1.0f;
   Input::SetPointer({pointer_.x * sx, static_cast<float>(height_ - 1) - pointer_.y * sy}, pointerDown_);
@@ -188,7 +200,10 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // A finger cannot stay down on a window the player left: end the touch where it was.
-      pointerDown_ = false;
+      if (pointerDown_) {
+        pointerDown_ = false;
+        ReportPointer();
+      }
       SetFocus(false);
       SetPause(true);
       break;

@@ -64,6 +64,8 @@ class SdlBackend : public FrameBackend {
 
   // Raised after the window's drawable size changed (Screen already holds the new size).
   Event<int, int>& screenSizeChanged() { return screenSizeChanged_; }
+  // Raised for each key pressed (SDL key code), auto-repeats left out.
+  Event<int>& keyPressed() { return keyPressed_; }
   // Asks the window for a new size; the change arrives with the next poll.
   void SetWindowSize(int width, int height);
 
@@ -83,7 +85,9 @@ class SdlBackend : public FrameBackend {
  private:
   SdlBackend(Engine& engine, const SdlOptions& options);
   bool Open(std::string* why);
+  void HandleEvent(const SDL_Event& e);
   void HandleWindowEvent(const SDL_Event& e);
+  void ReportPointer();
   void UpdateSize();
   void SetPause(bool paused);
   void SetFocus(bool focused);
@@ -105,6 +109,7 @@ class SdlBackend : public FrameBackend {
   std::unique_ptr<BandPainter> painter_;
   std::vector<DrawCommand> commands_;
   Event<int, int> screenSizeChanged_;
+  Event<int> keyPressed_;
   int width_ = 0, height_ = 0;
   int windowWidth_ = 0, windowHeight_ = 0;  // mouse coordinates are window coordinates
   Vector2 pointer_{};
