@@ -7,6 +7,7 @@
 #include "content/command_line.h"
 #include "content/desktop_game.h"
 #include "content/headless_game.h"
+#include "content/no_window.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
   }
   if (c.mode == zumbly::RunMode::Desktop) {
     std::string why;
-    // No display: the backend has said so in one line; the bot plays instead.
     if (zumbly::RunDesktop({o.dataDir}, &why)) return 0;
+    zumbly::PlayWithoutWindow(o, why, stderr);
+    return 0;
   }
   zumbly::RunHeadless(o, std::cout);
   return 0;

@@ -153,7 +153,6 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
 }  // namespace
 
 bool RunDesktop(const DesktopOptions& o, std::string* why) {
-  engine::PlayerPrefs::OpenDataDir(o.dataDir.empty() ? engine::PlayerPrefs::DefaultDataDir() : std::filesystem::path(o.dataDir));
   bool opened = false;
   {
     GameAssets assets(LibrarySprites());
@@ -165,6 +164,9 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
     std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, {}, why);
     if (sdl) {
       opened = true;
+      // Only a game that got its window touches the data folder: without one, nothing is kept.
+      engine::PlayerPrefs::OpenDataDir(o.dataDir.empty() ? engine::PlayerPrefs::DefaultDataDir()
+                                                          : std::filesystem::path(o.dataDir));
       engine::Audio::StartDevice();  // the sound card when there is one, else silence (logged)
       ForwardScreenSize(*sdl, assets);
       // The splash comes first and leads into the game scene, which the desktop dresses.

@@ -22,8 +22,9 @@ SdlBackend::SdlBackend(Engine& engine, const SdlOptions& options) : engine_(engi
 std::unique_ptr<SdlBackend> SdlBackend::Create(Engine& engine, const SdlOptions& options, std::string* why) {
   std::unique_ptr<SdlBackend> b(new SdlBackend(engine, options));
   std::string reason;
+  // The caller says what it does instead, in its own words and in one line, so nothing is
+  // logged here.
   if (!b->Open(&reason)) {
-    Log::Warning("no display for the game window ({}); running without one", reason);
     if (why) *why = reason;
     return nullptr;
   }
@@ -37,17 +38,30 @@ bool SdlBackend::Open(std::string* why) {
   const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
   bool wantsOffscreen = driver && std::strcmp(driver, "offscreen") == 0;
-  if (!wantsOffscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    *why = "no DISPLAY or WAYLAND_DISPLAY and the offscreen driver was not asked for";
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!wantsOffscreen && !x11 && !wayland) {
+    *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
+  // Left to choose, SDL falls back to its offscreen driver when the named display cannot be
+  // reached, and the game would play on in a window nobody sees. Only the display servers the
+  // environment names are tried.
+  bool chosenHere = !driver;
+  if (chosenHere) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   // A touch screen game: the mouse is the finger, and touches already arrive as the mouse.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.linearFiltering ? "linear" : "nearest");
   // The window's pixels go straight to the display; otherwise SDL would present them through an
   // OpenGL texture (a software GL on machines without a GPU), which costs more than our drawing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
-    *why = std::string("SDL video: ") + SDL_GetError();
+  int init = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (chosenHere) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (init < 0) {
+    if (chosenHere)
+      *why = x11 ? fmt::format("cannot reach the display DISPLAY={}", x11)
+                 : fmt::format("cannot reach the display WAYLAND_DISPLAY={}", wayland);
+    else
+      *why = std::string("SDL video: ") + SDL_GetError();
     return false;
   }
   videoInitialised_ = true;
