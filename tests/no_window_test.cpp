@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,7 +89,12 @@ TEST(NoWindow, SaysSoInOneLineAndKeepsNothing) {
     std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(), "PATH=/usr/bin:/bin"};
     if (!c.display.empty()) env.push_back("DISPLAY=" + c.display);
     std::vector<std::string> args;
-    if (c.dataDirGiven) args = {"--data-dir", (data / "mine").string()};
+    std::vector<std::string> made = {data.string()};
+    if (c.dataDirGiven) {
+      fs::create_directories(data / "mine");
+      made.push_back((data / "mine").string());
+      args = {"--data-dir", made.back()};
+    }
     Played r = Play(args, env, root / c.name / "logs");
 
     ASSERT_TRUE(WIFEXITED(r.status)) << "killed by signal " << WTERMSIG(r.status) << "\n" << r.err;
@@ -99,8 +105,10 @@ TEST(NoWindow, SaysSoInOneLineAndKeepsNothing) {
     EXPECT_EQ(r.err.rfind("zumbly: no window (", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("for a window, start zumbly from a desktop session"), std::string::npos) << r.err;
-    // Only the empty data folder the test made: no preferences file, no other trace.
-    EXPECT_EQ(Everything(home), std::vector<std::string>{data.string()});
+    // Only the empty folders the test made: no preferences file, no other trace.
+    std::vector<std::string> found = Everything(home);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, made);
   }
   fs::remove_all(root);
 }
