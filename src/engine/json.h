@@ -43,7 +43,7 @@ T JsonMember(const Json& object, std::string_view key, T fallback) {
   if constexpr (std::is_same_v<T, bool>) {
     fits = v.is_boolean();
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-    using I = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using I = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     if (v.is_number_unsigned()) {
       fits = v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<I>::max());
     } else if (v.is_number_integer()) {
