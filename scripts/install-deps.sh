@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Puts every Debian package the build, the tests and the game need on this machine.
 # Installs only what is missing, so a second run is quick and touches nothing.
+# As root it runs apt-get itself; otherwise it asks sudo, and where sudo is missing or cannot ask
+# for a password (no terminal), it says how to install the packages as root and stops.
 set -euo pipefail
 
 PACKAGES=(
@@ -25,9 +27,40 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Stops with what is missing and the commands that install it as root.
+cannot() {
+  local self
+  self="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
+  {
+    echo "install-deps: missing packages: ${missing[*]}"
+    echo "install-deps: cannot install them: $1."
+    echo "Install them as root (su asks for the root password), then run the command again:"
+    echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+    echo "or run this script once as root:"
+    echo "  su -c 'bash $(printf '%q' "$self")'"
+  } >&2
+  exit 1
+}
+
+has_terminal() { { : </dev/tty; } 2>/dev/null; }
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    cannot "this machine has no sudo"
+  elif sudo -n true 2>/dev/null; then
+    as_root=(sudo)  # no password needed (or given a moment ago)
+  elif ! has_terminal; then
+    cannot "sudo needs a password and there is no terminal to type it in"
+  elif ! sudo -v; then
+    cannot "sudo did not give root to $(id -un 2>/dev/null || echo this user)"
+  else
+    as_root=(sudo)
+  fi
+fi
+
 echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# sudo resets the environment, so the front end goes through env: a package that asks a question
+# must take its default rather than wait for an answer nobody is there to give.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
