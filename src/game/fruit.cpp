@@ -73,6 +73,11 @@ void Fruit::Awake() {
   if (!circleCollider) circleCollider = GetComponent<engine::CircleCollider2D>();
   if (!boxCollider) boxCollider = GetComponent<engine::BoxCollider2D>();
   if (fruitShaders.empty()) gameObject()->GetComponentsInChildren<FruitShader>(fruitShaders, true);
+  if (face) faceScale_ = face->transform()->localScale();
+  if (glasses) {
+    glassesScale_ = glasses->transform()->localScale();
+    glassesPosition_ = glasses->transform()->localPosition();
+  }
 }
 
 void Fruit::OnEnable() {
@@ -113,6 +118,7 @@ void Fruit::OnDisable() {
     screenSizeChangedEvent->RemoveListener(engine::Callback<Vector2>::Of<&Fruit::OnScreenSizeChanged>(this));
   std::erase(activatedFruits_, this);
   StopAllCoroutines();
+  grow_ = 1.0f;
   auto it = fruits_.find(gameObject()->GetInstanceID());
   if (it != fruits_.end() && it->second == this) fruits_.erase(it);
 }
@@ -139,12 +145,7 @@ void Fruit::ApplySkin(int skin) {
   if (spriteRenderer) spriteRenderer->sprite = s.Sprite;
   ApplyFace();
   if (glasses) glasses->SetActive(skin == 2);
-  if (body) body->transform()->SetLocalScale(BodySpriteScale());
-  if (face) {
-    int k = KindIndex(kind);
-    Vector2 fp = (skin == 0 && k < kPieceKindCount) ? ZUMBLY_POS[static_cast<size_t>(k)] : Vector2{};
-    face->transform()->SetLocalPosition({fp.x, fp.y, 0});
-  }
+  ApplyGrow();
   UpdateShader();
   UpdateCollider();
 }
@@ -155,6 +156,20 @@ Vector3 Fruit::BodySpriteScale() const {
   float b = m_CurSkin_ == 0 ? 200.0f : 256.0f;
   float unit = 100.0f / sp->pixelsPerUnit;
   return {b / (unit * sp->rect.width), b / (unit * sp->rect.height), 1};
+}
+
+void Fruit::ApplyGrow() {
+  if (body) body->transform()->SetLocalScale(BodySpriteScale() * grow_);
+  if (face) {
+    int k = KindIndex(kind);
+    Vector2 fp = (m_CurSkin_ == 0 && k >= 0 && k < kPieceKindCount) ? ZUMBLY_POS[static_cast<size_t>(k)] : Vector2{};
+    face->transform()->SetLocalPosition({fp.x * grow_, fp.y * grow_, 0});
+    face->transform()->SetLocalScale(faceScale_ * grow_);
+  }
+  if (glasses) {
+    glasses->transform()->SetLocalPosition({glassesPosition_.x * grow_, glassesPosition_.y * grow_, glassesPosition_.z});
+    glasses->transform()->SetLocalScale(glassesScale_ * grow_);
+  }
 }
 
 void Fruit::ApplyFace() {
@@ -259,12 +274,13 @@ void Fruit::Update() {
 engine::Routine Fruit::PopIn() {
   float t = 0;
   while (t < 0.2f) {
-    float factor = (t / 0.2f + 1.0f) * 0.8f - 0.6f;
-    if (body) body->transform()->SetLocalScale(BodySpriteScale() * factor);
+    grow_ = (t / 0.2f + 1.0f) * 0.8f - 0.6f;
+    ApplyGrow();
     co_await engine::NextFrame{};
     t += engine::Time::unscaledDeltaTime();
   }
-  if (body) body->transform()->SetLocalScale(BodySpriteScale());
+  grow_ = 1.0f;
+  ApplyGrow();
 }
 
 // ------------------------------------------------------------------ merging

@@ -108,6 +108,9 @@ class Fruit : public engine::Component {
   void ApplyFace();
   void OnContact(const engine::Collision2D& c, bool begin);
   engine::Vector3 BodySpriteScale() const;
+  // Body, face and glasses at `grow_` of their full size, the face's offset shrunk alike: the
+  // pop-in grows the whole piece, not only its body.
+  void ApplyGrow();
   engine::Routine PopIn();
   engine::Routine NoMerge();
   engine::Routine FadeInRoutine(std::function<void()> callback, float duration);
@@ -132,6 +135,9 @@ class Fruit : public engine::Component {
   bool noMergeFlag_ = false;
   float noMergeTick_ = 0;
   bool subscribed_ = false;
+  float grow_ = 1.0f;  // 0.2 .. 1 during the pop-in
+  engine::Vector3 faceScale_{1, 1, 1}, glassesScale_{1, 1, 1};  // as the template made them
+  engine::Vector3 glassesPosition_{};
 };
 
 }  // namespace zumbly
