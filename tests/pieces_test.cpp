@@ -142,6 +142,7 @@ TEST(Pieces, SkinZeroGivesThreeAndTenTheirBoxes) {
     if (box) {
       EXPECT_EQ(f->boxCollider->size(), Fruit::ZUMBLY_COLLIDER_SIZE[static_cast<size_t>(k)]);
     }
+    b.StepSeconds(0.25f);  // grown in: the face's offset grows with the body
     engine::Vector2 face = Fruit::ZUMBLY_POS[static_cast<size_t>(k)];
     EXPECT_EQ(f->face->transform()->localPosition(), engine::Vector3(face.x, face.y, 0)) << k;
     b.pool().Free(f->gameObject());
