@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -26,6 +27,7 @@
 #include "game/in_game_camera_scaler.h"
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
+#include "ui/scene_controller.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
 
@@ -91,6 +93,28 @@ void ForwardScreenSize(engine::SdlBackend& sdl, GameAssets& assets) {
     assets.screenSizeChanged.Invoke({static_cast<float>(w), static_cast<float>(h)});
   });
 }
+
+// ZUMBLY_FIRST_FRAME: "splash" or "board" (see RunDesktop), else empty.
+std::string FirstFrameProbe() {
+  const char* v = std::getenv("ZUMBLY_FIRST_FRAME");
+  if (!v || !*v) return {};
+  std::string probe = v;
+  if (probe == "splash" || probe == "board") return probe;
+  engine::Log::Warning("ZUMBLY_FIRST_FRAME takes splash or board, not '{}'; ignored", probe);
+  return {};
+}
+
+// The bot's pointer for input, the window for the picture: every frame of a benchmark's play.
+class DrawnPlay : public engine::FrameBackend {
+ public:
+  DrawnPlay(ScriptedPointer& pointer, engine::SdlBackend& sdl) : pointer_(pointer), sdl_(sdl) {}
+  void PollInput() override { pointer_.PollInput(); }
+  void Render() override { sdl_.Render(); }
+
+ private:
+  ScriptedPointer& pointer_;
+  engine::SdlBackend& sdl_;
+};
 
 // The board scene with its art and HUD, in the current scene. Call with the engine running.
 DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table) {
@@ -172,7 +196,16 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       // The splash comes first and leads into the game scene, which the desktop dresses.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
       RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"), [&assets, &texts] { BuildDesktopScene(assets, &texts); }});
-      engine.LoadSceneNow(kSplashScene);
+      const std::string probe = FirstFrameProbe();
+      if (!probe.empty())
+        sdl->framePresented().AddLambda([&engine, probe] {
+          engine::Scene* scene = engine.activeScene();
+          if (!scene || scene->name() != (probe == "board" ? kInGameScene : kSplashScene)) return;
+          std::printf("first frame: %s\n", probe.c_str());
+          std::fflush(stdout);
+          engine.RequestQuit();
+        });
+      engine.LoadSceneNow(probe == "board" ? kInGameScene : kSplashScene);
       engine::RunWindowed(engine, *sdl);  // closing the window sends quit, which saves the board
       sdl.reset();
     }
@@ -201,24 +234,37 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
     engine::SdlOptions so;
     so.offscreen = true;
     so.resizable = false;
+    so.width = o.width;
+    so.height = o.height;
+    so.paintThreads = o.paintThreads;
     std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, so, why);
     if (sdl) {
       ForwardScreenSize(*sdl, assets);
       DesktopScene scene = BuildDesktopScene(assets, &texts);
       GameManager* gm = scene.board.controller;
-      // The bot plays through a scripted pointer; the window only draws the final frame.
+      // The bot plays through a scripted pointer; the window only draws the final frame, unless
+      // every frame is asked for.
       ScriptedPointer pointer;
-      engine.SetBackend(&pointer);
+      DrawnPlay drawn(pointer, *sdl);
+      engine.SetBackend(o.drawEveryFrame ? static_cast<engine::FrameBackend*>(&drawn) : &pointer);
       AutoplayBot bot(false, gm, &pointer);
+      int frame = 0;
+      auto goOn = [&] { return !o.eachFrame || o.eachFrame(*sdl, scene, frame++); };
       engine.Frame(kFrame);
+      bool going = goOn();
       const int64_t maxFrames = (static_cast<int64_t>(std::max(o.drops, 0)) + 1) * 600;  // a game that ends early must not hang the picture
-      for (int64_t i = 0; i < maxFrames; ++i) {
-        if (gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board)) break;
-        bot.BeforeFrame(kFrame);
+      for (int64_t i = 0; going && i < maxFrames; ++i) {
+        bool dropsDone = gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board);
+        if (dropsDone && !o.eachFrame) break;
+        if (!dropsDone) bot.BeforeFrame(kFrame);
         engine.Frame(kFrame);
+        going = goOn();
       }
       // Let the last landing settle a moment so the picture shows a resting board.
-      for (int i = 0; i < 90; ++i) engine.Frame(kFrame);
+      for (int i = 0; going && i < 90; ++i) {
+        engine.Frame(kFrame);
+        going = goOn();
+      }
       engine.SetBackend(sdl.get());
       engine.Frame(kFrame);
       ok = true;

@@ -24,13 +24,27 @@ struct DesktopOptions {
 
 // Opens the window and plays until it is closed (the board is saved on the way out). Returns
 // false, with one line in `why`, when SDL cannot open a display; nothing is left running then.
+// A start-up probe for the benchmarks: with ZUMBLY_FIRST_FRAME=splash in the environment the game
+// writes "first frame: splash" to stdout once its first frame is on screen and quits; with
+// ZUMBLY_FIRST_FRAME=board it starts at the board (no logo hold) and does the same with
+// "first frame: board".
 bool RunDesktop(const DesktopOptions& options, std::string* why);
+
+struct DesktopScene;
 
 struct ScreenshotOptions {
   std::string path;  // PNG to write; empty writes nothing
   uint64_t seed = 1;
   int drops = 15;    // bot drops before the picture
   std::string dataDir;  // empty: preferences stay in memory, so every picture starts empty
+  // For the benchmarks: every frame of the play drawn (not only the last), in a window of this
+  // size painted by this many threads (0: as the machine has cores). `eachFrame` hears of every
+  // frame once it is drawn; returning false ends the play there. With `eachFrame` the play goes
+  // on without the bot once its drops are done, until `eachFrame` ends it (or 600 frames a drop).
+  bool drawEveryFrame = false;
+  int width = 540, height = 960;
+  int paintThreads = 0;
+  std::function<bool(engine::SdlBackend&, const DesktopScene&, int frame)> eachFrame;
 };
 
 // What a finished desktop scene holds, for whoever inspects the drawn frame.

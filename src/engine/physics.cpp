@@ -86,6 +86,12 @@ PhysicsWorld::~PhysicsWorld() {
   world_->SetContactFilter(nullptr);
 }
 
+void PhysicsWorld::AttachCallbacks(bool attach) {
+  static b2ContactFilter bare;  // Box2D's own: category and group bits only
+  world_->SetContactListener(attach ? listener_.get() : nullptr);
+  world_->SetContactFilter(attach ? static_cast<b2ContactFilter*>(listener_.get()) : &bare);
+}
+
 void PhysicsWorld::Register(Rigidbody2D* rb) { bodies_.push_back(rb); }
 void PhysicsWorld::Unregister(Rigidbody2D* rb) { std::erase(bodies_, rb); }
 void PhysicsWorld::Register(Collider2D* c) {

@@ -176,6 +176,10 @@ class PhysicsWorld {
   ~PhysicsWorld();
 
   b2World* world() { return world_.get(); }
+  // For the benchmarks' bare steps of this very world: false unhooks our contact listener and
+  // layer filter from Box2D (contacts that begin or end meanwhile are not reported), true
+  // hooks them back.
+  void AttachCallbacks(bool attach);
   void Step(float dt);
   void DeliverContacts();  // after the step: begin / stay / end callbacks
   void PushPoses();        // code-moved transforms to their bodies

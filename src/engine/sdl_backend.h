@@ -66,6 +66,8 @@ class SdlBackend : public FrameBackend {
   Event<int, int>& screenSizeChanged() { return screenSizeChanged_; }
   // Raised for each key pressed (SDL key code), auto-repeats left out.
   Event<int>& keyPressed() { return keyPressed_; }
+  // Raised after each frame is on screen (copied to the window).
+  Event<>& framePresented() { return framePresented_; }
   // Asks the window for a new size; the change arrives with the next poll.
   void SetWindowSize(int width, int height);
 
@@ -110,6 +112,7 @@ class SdlBackend : public FrameBackend {
   std::vector<DrawCommand> commands_;
   Event<int, int> screenSizeChanged_;
   Event<int> keyPressed_;
+  Event<> framePresented_;
   int width_ = 0, height_ = 0;
   int windowWidth_ = 0, windowHeight_ = 0;  // mouse coordinates are window coordinates
   Vector2 pointer_{};

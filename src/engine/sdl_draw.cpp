@@ -108,6 +108,7 @@ void SdlBackend::Render() {
   else Present();
   cache_->EndFrame();
   ++framesDrawn_;
+  framePresented_.Invoke();
 }
 
 // Sorting: sorting order, then (when the camera asks for it) farther first, then creation order.
