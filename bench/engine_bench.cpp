@@ -1,7 +1,16 @@
-// What the engine costs on top of Box2D. A settled board of real pieces is stepped through the
-// engine, and the same bodies (same circles, poses, walls and floor, same world settings) are
-// stepped in a bare b2World built beside it. The closing lines give the ratio at 80 pieces and
-// the heap allocations of a steady-state frame, which should be none.
+// What the engine costs on top of Box2D, on boards that move as a player keeps them moving. A
+// board of 80 real pieces is stepped through the engine (the pieces' FixedUpdate, poses to and
+// from the bodies, the Box2D step, contact delivery and merges), and the same bodies (same
+// circles, poses, velocities, walls and floor, same world settings) are stepped in a bare b2World
+// copied from it. The box is rocked gently and sleeping is off, so no piece rests: pieces slide,
+// touch and part, merge, and fresh ones are dropped in to keep 80 on the board. The bare world is
+// copied anew before every timed block, so both step the same state.
+//
+// A second ratio comes from a greedy bot's game: at states along it, the engine's steps and a
+// bare copy's steps from that same state are timed against each other.
+//
+// Closing lines: `engine/raw step ratio, 80 moving pieces: R` and
+// `engine/raw step ratio, greedy bot game states: R`.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -17,34 +26,9 @@
 #include <new>
 #include <string>
 
+#include "content/autoplay_bot.h"
 #include "support/board_fixture.h"
-
-// ------------------------------------------------------------------ counting allocator
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-
-void* CountedAlloc(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/ingame_fixture.h"
 
 // ------------------------------------------------------------------ the boards
 
@@ -54,7 +38,6 @@ using zumbly::FruitKind;
 using zumbly::testing::BoardFixture;
 using zumbly::testing::BoardOptions;
 
-constexpr int kSteadyFrames = 600;
 
 int AwakeBodies(b2World& w) {
   int n = 0;
@@ -63,13 +46,18 @@ int AwakeBodies(b2World& w) {
 }
 
 // A bare Box2D world holding copies of every enabled body and fixture of the engine's world.
-std::unique_ptr<b2World> CopyWorld(b2World& from, bool& settled) {
+std::unique_ptr<b2World> CopyWorld(b2World& from, bool& settled, bool settle = true) {
   auto to = std::make_unique<b2World>(from.GetGravity());
   to->SetAllowSleeping(from.GetAllowSleeping());
   to->SetWarmStarting(from.GetWarmStarting());
   to->SetContinuousPhysics(from.GetContinuousPhysics());
   to->SetSubStepping(from.GetSubStepping());
-  for (b2Body* b = from.GetBodyList(); b; b = b->GetNext()) {
+  // Made last to first: Box2D puts each new body at the head of its list, so the copy's list (the
+  // order its solver meets the bodies in) is the original's.
+  std::vector<b2Body*> order;
+  for (b2Body* b = from.GetBodyList(); b; b = b->GetNext()) order.push_back(b);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    b2Body* b = *it;
     if (!b->IsEnabled() || !b->GetFixtureList()) continue;
     b2BodyDef def;
     def.type = b->GetType();
@@ -83,7 +71,7 @@ std::unique_ptr<b2World> CopyWorld(b2World& from, bool& settled) {
     def.fixedRotation = b->IsFixedRotation();
     def.bullet = b->IsBullet();
     def.allowSleep = b->IsSleepingAllowed();
-    def.awake = true;  // settles again on its own below, with contacts of its own
+    def.awake = settle || b->IsAwake();  // settling: starts awake, rests again with contacts of its own
     b2Body* copy = to->CreateBody(&def);
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
       b2FixtureDef fd;
@@ -98,7 +86,7 @@ std::unique_ptr<b2World> CopyWorld(b2World& from, bool& settled) {
     }
   }
   settled = false;
-  for (int i = 0; i < 1000 && !settled; ++i) {
+  for (int i = 0; settle && i < 1000 && !settled; ++i) {
     to->Step(0.02f, 8, 3);
     settled = true;
     for (b2Body* b = to->GetBodyList(); b; b = b->GetNext())
@@ -143,11 +131,43 @@ bool FillBoard(BoardFixture& board, int count) {
   return false;
 }
 
+// The box tilts a few degrees one way and the other, every three seconds: the pile keeps sliding.
+b2Vec2 RockedGravity(int step) {
+  const float angle = 0.12f * std::sin(static_cast<float>(step) * 0.02f * 2.0f * 3.14159265f / 3.0f);
+  return {9.81f * std::sin(angle), -9.81f * std::cos(angle)};
+}
+
 struct Setup {
   int pieces = 0;
   std::unique_ptr<BoardFixture> board;
   std::unique_ptr<b2World> raw;
+  int step = 0;  // of the rocking
+  int drops = 0;
 };
+
+// Fresh pieces into the top of the box until it holds `count` again (merges take some away).
+void Refill(Setup& s) {
+  const zumbly::BoxLayout box = BenchBox();
+  const FruitKind kinds[3] = {FruitKind::One, FruitKind::Two, FruitKind::Three};
+  const float span = box.innerWidth - 1.4f;
+  for (int guard = 0; guard < 200 && static_cast<int>(s.board->Pieces().size()) < s.pieces; ++guard, ++s.drops) {
+    float x = box.left() + 0.7f + std::fmod(static_cast<float>(s.drops) * 2.37f, span);
+    s.board->Place(kinds[s.drops % 3], {x, box.floorY + box.wallHeight - 1.0f});
+    s.board->Step(4);
+  }
+}
+
+// The engine's world and a bare copy of it, stepped the same way from the same state.
+void StepEngine(Setup& s) {
+  s.board->engine().physics().world()->SetGravity(RockedGravity(s.step++));
+  s.board->engine().FixedStep();
+}
+
+void CopyToRaw(Setup& s) {
+  bool settled = false;
+  s.raw = CopyWorld(*s.board->engine().physics().world(), settled, false);
+  s.raw->SetAllowSleeping(false);
+}
 
 Setup& Current(int pieces) {
   static Setup s;
@@ -162,71 +182,159 @@ Setup& Current(int pieces) {
   if (!FillBoard(*s.board, pieces))
     std::fprintf(stderr, "board of %d: %zu pieces, not all asleep\n", pieces, s.board->Pieces().size());
   s.board->Step(60);  // past the last pop-in
-  bool rawSettled = false;
-  s.raw = CopyWorld(*s.board->engine().physics().world(), rawSettled);
-  if (!rawSettled) std::fprintf(stderr, "board of %d: the bare world does not sleep\n", pieces);
+  b2World* w = s.board->engine().physics().world();
+  w->SetAllowSleeping(false);
+  for (b2Body* b = w->GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
+  for (int i = 0; i < 100; ++i) StepEngine(s);  // the pile starts sliding
+  Refill(s);
+  CopyToRaw(s);
   return s;
 }
 
 // The engine's fixed step: FixedUpdate, poses to and from the bodies, the Box2D step, contacts.
 void BM_EngineFixedStep(benchmark::State& state) {
   Setup& s = Current(static_cast<int>(state.range(0)));
-  engine::Engine& e = s.board->engine();
-  for (auto _ : state) e.FixedStep();
+  for (auto _ : state) StepEngine(s);
   state.counters["pieces"] = static_cast<double>(s.board->Pieces().size());
-  state.counters["awake"] = static_cast<double>(AwakeBodies(*e.physics().world()));
+  state.counters["awake"] = static_cast<double>(AwakeBodies(*s.board->engine().physics().world()));
+  Refill(s);
 }
 
 // A whole frame holding one fixed step: the above plus every piece's frame update.
 void BM_EngineFrame(benchmark::State& state) {
   Setup& s = Current(static_cast<int>(state.range(0)));
   engine::Engine& e = s.board->engine();
-  for (auto _ : state) e.FixedSteps(1);
+  for (auto _ : state) {
+    e.physics().world()->SetGravity(RockedGravity(s.step++));
+    e.FixedSteps(1);
+  }
   state.counters["pieces"] = static_cast<double>(s.board->Pieces().size());
   state.counters["awake"] = static_cast<double>(AwakeBodies(*e.physics().world()));
+  Refill(s);
 }
 
 void BM_RawBox2DStep(benchmark::State& state) {
   Setup& s = Current(static_cast<int>(state.range(0)));
+  CopyToRaw(s);
   const auto& p = s.board->engine().physics();
-  for (auto _ : state) s.raw->Step(0.02f, p.velocityIterations, p.positionIterations);
+  int step = s.step;
+  for (auto _ : state) {
+    s.raw->SetGravity(RockedGravity(step++));
+    s.raw->Step(0.02f, p.velocityIterations, p.positionIterations);
+  }
   state.counters["bodies"] = static_cast<double>(s.raw->GetBodyCount());
   state.counters["awake"] = static_cast<double>(AwakeBodies(*s.raw));
 }
 
-// The ratio itself: engine steps and bare steps timed in alternating short blocks, so a change of
-// machine load between the two benchmarks above cannot tilt it; the median block ratio counts.
-double InterleavedRatio(Setup& s, int blocks = 41, int stepsPerBlock = 2000) {
-  engine::Engine& e = s.board->engine();
-  const auto& p = e.physics();
-  auto time = [](auto&& step, int n) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  std::vector<double> ratios;
-  for (int b = 0; b < blocks; ++b) {
-    double engineTime = time([&] { e.FixedStep(); }, stepsPerBlock);
-    double rawTime = time([&] { s.raw->Step(0.02f, p.velocityIterations, p.positionIterations); }, stepsPerBlock);
-    if (rawTime > 0) ratios.push_back(engineTime / rawTime);
-  }
-  if (ratios.empty()) return 0;
-  std::nth_element(ratios.begin(), ratios.begin() + static_cast<long>(ratios.size() / 2), ratios.end());
-  return ratios[ratios.size() / 2];
+template <typename F>
+double Seconds(F&& f, int n) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) f(i);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Keeps the median per-iteration real time of each benchmark, for the table's own ratio.
-class CapturingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Bare Box2D steps of the engine's own world: the same bodies, contacts, broad-phase tree and
+// memory as the engine's steps, with nothing of ours hooked in.
+double BareSteps(engine::PhysicsWorld& p, int n, int firstRockStep = -1) {
+  p.AttachCallbacks(false);
+  b2World* w = p.world();
+  double t = Seconds([&](int i) {
+    if (firstRockStep >= 0) w->SetGravity(RockedGravity(firstRockStep + i));
+    w->Step(0.02f, p.velocityIterations, p.positionIterations);
+  }, n);
+  p.AttachCallbacks(true);
+  return t;
+}
+
+// Engine steps and bare steps of the same world in alternating blocks (which goes first
+// alternates too, so neither always meets a warmer cache or a faster clock); the median block
+// ratio counts.
+double MovingRatio(Setup& s, int blocks, int stepsPerBlock, double* awakeShare) {
+  engine::PhysicsWorld& p = s.board->engine().physics();
+  std::vector<double> ratios;
+  double awake = 0, bodies = 0;
+  for (int b = 0; b < blocks; ++b) {
+    Refill(s);
+    auto engineBlock = [&] { return Seconds([&](int) { StepEngine(s); }, stepsPerBlock); };
+    auto bareBlock = [&] {
+      double t = BareSteps(p, stepsPerBlock, s.step);
+      s.step += stepsPerBlock;
+      StepEngine(s);  // brings the poses back and delivers what the bare steps left, untimed
+      return t;
+    };
+    double engineTime = 0, rawTime = 0;
+    if (b % 2 == 0) {
+      engineTime = engineBlock();
+      rawTime = bareBlock();
+    } else {
+      rawTime = bareBlock();
+      engineTime = engineBlock();
     }
-    ConsoleReporter::ReportRuns(runs);
+    awake += AwakeBodies(*p.world());
+    bodies += static_cast<double>(s.board->Pieces().size());
+    if (rawTime > 0) ratios.push_back(engineTime / rawTime);
   }
-  std::map<std::string, double> times;
-};
+  if (awakeShare) *awakeShare = bodies > 0 ? awake / bodies : 0;
+  return Median(ratios);
+}
+
+// The same, measured against a fresh bare copy of the world (its own allocator and tree): for
+// comparison only, a fresh copy is a few percent slower than the world it copies.
+double CopyRatio(Setup& s, int blocks, int stepsPerBlock) {
+  const auto& p = s.board->engine().physics();
+  std::vector<double> ratios;
+  for (int b = 0; b < blocks; ++b) {
+    Refill(s);
+    CopyToRaw(s);
+    const int first = s.step;
+    s.raw->SetGravity(RockedGravity(first));
+    s.raw->Step(0.02f, p.velocityIterations, p.positionIterations);
+    StepEngine(s);
+    double engineTime = Seconds([&](int) { StepEngine(s); }, stepsPerBlock);
+    double rawTime = Seconds([&](int i) {
+      s.raw->SetGravity(RockedGravity(first + 1 + i));
+      s.raw->Step(0.02f, p.velocityIterations, p.positionIterations);
+    }, stepsPerBlock);
+    if (rawTime > 0) ratios.push_back(engineTime / rawTime);
+  }
+  return Median(ratios);
+}
+
+// The ratio on a greedy bot's own game: every 60 frames of its play, 30 engine fixed steps and 30
+// bare steps of the same world, in turn. States where nothing moves (a sleeping board costs both
+// next to nothing) are left out; the median of the rest counts.
+double BotGameRatio(int* statesUsed) {
+  zumbly::testing::InGameFixture game(3);
+  zumbly::AutoplayBot bot(true, game.gm, &game.finger);
+  engine::Engine& e = game.engine;
+  engine::PhysicsWorld& p = e.physics();
+  std::vector<double> ratios;
+  bool ended = false;
+  game.gm->OnGameEnded().AddLambda([&ended] { ended = true; });
+  for (int frame = 1; frame < 60 * 600 && !ended; ++frame) {
+    bot.BeforeFrame(1.0f / 60.0f);
+    e.Frame(1.0f / 60.0f);
+    if (frame % 60 != 0 || AwakeBodies(*p.world()) == 0) continue;
+    constexpr int kSteps = 30;
+    double engineTime = 0, rawTime = 0;
+    if (ratios.size() % 2 == 0) {
+      engineTime = Seconds([&](int) { e.FixedStep(); }, kSteps);
+      rawTime = BareSteps(p, kSteps);
+    } else {
+      rawTime = BareSteps(p, kSteps);
+      engineTime = Seconds([&](int) { e.FixedStep(); }, kSteps);
+    }
+    if (rawTime > 0) ratios.push_back(engineTime / rawTime);
+  }
+  if (statesUsed) *statesUsed = static_cast<int>(ratios.size());
+  return Median(ratios);
+}
 
 }  // namespace
 
@@ -238,29 +346,18 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  CapturingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   std::fflush(stdout);
 
   Setup& s = Current(80);
-  engine::Engine& e = s.board->engine();
-  e.FixedSteps(kSteadyFrames);  // any first-use growth happens here, not in the count
-  uint64_t before = g_allocations.load();
-  e.FixedSteps(kSteadyFrames);
-  uint64_t count = g_allocations.load() - before;
-
-  double engineTime = reporter.times.count("BM_EngineFixedStep/80") ? reporter.times["BM_EngineFixedStep/80"] : 0;
-  double rawTime = reporter.times.count("BM_RawBox2DStep/80") ? reporter.times["BM_RawBox2DStep/80"] : 0;
-  double tableRatio = rawTime > 0 ? engineTime / rawTime : 0;
-  std::printf("engine/raw step ratio at 80 pieces from the table's medians: %.2f\n", tableRatio);
-  double ratio = InterleavedRatio(s);
-  double frameTime = reporter.times.count("BM_EngineFrame/80") ? reporter.times["BM_EngineFrame/80"] : 0;
-  std::printf("engine frame (one fixed step and the pieces' frame updates)/raw step ratio at 80 pieces: %.2f\n",
-              rawTime > 0 ? frameTime / rawTime : 0);
-  std::printf("engine/raw step ratio at 80 pieces: %.2f\n", ratio);
-  double perFrame = static_cast<double>(count) / kSteadyFrames;
-  if (count % kSteadyFrames == 0) std::printf("heap allocations per steady-state frame: %llu\n",
-                                              static_cast<unsigned long long>(count / kSteadyFrames));
-  else std::printf("heap allocations per steady-state frame: %.2f\n", perFrame);
+  double awakeShare = 0;
+  double ratio = MovingRatio(s, 41, 200, &awakeShare);
+  std::printf("pieces on the moving board: %zu, awake share %.2f\n", s.board->Pieces().size(), awakeShare);
+  std::printf("engine/raw step ratio, 80 moving pieces, against a fresh bare copy of the world: %.2f\n",
+              CopyRatio(s, 21, 200));
+  std::printf("engine/raw step ratio, 80 moving pieces: %.2f\n", ratio);
+  int states = 0;
+  double botRatio = BotGameRatio(&states);
+  std::printf("engine/raw step ratio, greedy bot game states (%d states): %.2f\n", states, botRatio);
   return 0;
 }

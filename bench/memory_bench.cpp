@@ -1,8 +1,10 @@
-// How much memory a played game holds at its peak, under SDL's offscreen driver: a whole bot game
-// of the desktop scene (art library, fonts, every sound clip, the board and its HUD), then a full
-// board of 80 pieces with their faces drawn every frame under labels in every script the game
-// speaks (so the Arabic, Indic and CJK fonts are opened too). The resident set after each stage
-// is printed as well, to show which one grows it.
+// How much memory a played game holds at its peak, under SDL's offscreen driver: a 60-drop bot game
+// of the desktop scene with every frame drawn (whatever art, fonts and sounds the game makes as it
+// goes, the board, its HUD, effects and labels), then a full board of 80 pieces with their faces
+// drawn every frame under labels in every script the game speaks (so the Arabic, Indic and CJK
+// fonts are opened too). Nothing is made ahead for the benchmark: what the game makes lazily
+// counts when the game makes it. The resident set after each stage is printed as well, to show
+// which one grows it.
 //
 //   memory_bench            prints `peak memory of a played game, MB: X`
 #include <sys/resource.h>
@@ -125,20 +127,16 @@ int main() {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   std::printf("memory of a played game (offscreen, 540x960):\n");
   Stage("start");
-  zumbly::SpriteLibrary::Shared();
-  Stage("the art library");
-  zumbly::MusicClips();
-  zumbly::EffectClips();
-  Stage("every sound clip");
 
   zumbly::ScreenshotOptions game;
   game.drops = 60;
+  game.drawEveryFrame = true;
   std::string why;
   if (!zumbly::RunScreenshot(game, &why)) {
     std::fprintf(stderr, "memory_bench: no game played: %s\n", why.c_str());
     return 1;
   }
-  Stage("a 60-drop bot game of the desktop scene");
+  Stage("a 60-drop bot game, every frame drawn");
   if (!FullBoard(600)) return 1;
   Stage("600 frames of 80 pieces and 10 labels");
   std::printf("peak memory of a played game, MB: %.1f\n", PeakMB());

@@ -1,198 +1,128 @@
-// How long the software renderer takes for a full board: an opaque backdrop over the whole view,
-// 80 turning pieces of about 100 pixels and a dozen interface elements in a 540 x 960 offscreen window, and how long the first frame
-// takes from a cold start (SDL, window, fonts, first draw).
+// How long a frame of a full board takes in the software renderer: the desktop scene as the player
+// sees it (backdrop, walls and floor, drop point, HUD with its labels and buttons) holding 80 real
+// pieces from the game's own pool, bodies and faces in the equipped skin at the size the game
+// gives each kind, turning every frame; under SDL's offscreen driver at 540 x 960 and at
+// 1080 x 1920, painted by 1, 2 and 4 threads. The time is the whole frame: the game's update and
+// the drawing, as the player's machine spends it.
+//
+//   render_bench   prints `frame ms, 80 real pieces, WxH, N thread(s): X` (median frame)
+//   ZUMBLY_BENCH_SCREENSHOT=/tmp/board.png   also writes the last 540 x 960 frame, to look at
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "content/desktop_game.h"
 #include "engine/log.h"
 #include "engine/random.h"
-#include "engine/render.h"
 #include "engine/sdl_backend.h"
-#include "engine/ui.h"
+#include "game/fruit.h"
+#include "game/object_pool.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A soft-edged disc with a darker rim, as a piece's body looks.
-std::shared_ptr<engine::Texture> Disc(int size, engine::Color c) {
-  auto t = std::make_shared<engine::Texture>();
-  t->width = t->height = size;
-  t->pixels.resize(static_cast<size_t>(size) * static_cast<size_t>(size));
-  float r = size * 0.5f;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
-      float a = std::clamp(r - d, 0.0f, 1.0f);
-      float shade = d > r - 6 ? 0.7f : 1.0f;
-      auto b = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-      t->pixels[static_cast<size_t>(y * size + x)] = b(c.r * shade) | b(c.g * shade) << 8 | b(c.b * shade) << 16 | b(a) << 24;
+constexpr int kPieces = 80;
+constexpr int kWarmFrames = 30;
+
+// The pieces, taken from the pool as drops take them, held where they are put (no gravity, no
+// collider: they stay put and the frame shows 80 of them), spread over the box in rows.
+std::vector<engine::Transform*> PlacePieces(const zumbly::DesktopScene& scene) {
+  std::vector<engine::Transform*> out;
+  const zumbly::BoxLayout box = zumbly::InGameLayout{}.box;  // the desktop scene builds this one
+  for (int i = 0; i < kPieces; ++i) {
+    auto kind = static_cast<zumbly::ObjectPoolKind>(i % 6);  // the kinds that fill a board most
+    engine::GameObject* obj = scene.board.pool->Allocate(kind);
+    if (!obj) break;
+    if (auto* f = obj->GetComponent<zumbly::Fruit>()) {  // no merging, no falling: 80 stay 80
+      f->SetColliderEnabled(false);
+      f->Rigid()->SetGravityScale(0);
     }
-  return t;
+    const int column = i % 10, row = i / 10;
+    const float x = box.left() + (static_cast<float>(column) + 0.5f) * box.innerWidth / 10.0f + 0.3f * static_cast<float>(row % 2);
+    const float y = box.floorY + 0.5f + static_cast<float>(row) * box.wallHeight / 9.0f;
+    engine::Vector3 p = obj->transform()->localPosition();
+    obj->transform()->SetLocalPosition({x, y, p.z});
+    obj->transform()->SetLocalEulerAngles({0, 0, engine::Random::Range(0.0f, 360.0f)});
+    out.push_back(obj->transform());
+  }
+  return out;
 }
 
-struct Board {
-  engine::Engine eng;
-  std::unique_ptr<engine::SdlBackend> sdl;
-  std::vector<std::unique_ptr<engine::Sprite>> sprites;
+struct Config {
+  int width, height, threads;
+};
+
+// One run of the desktop scene at `c`: the median frame in milliseconds, or -1.
+double MedianFrameMs(const Config& c, int frames, const char* screenshot) {
+  zumbly::ScreenshotOptions play;
+  play.drops = 0;
+  play.seed = 2;
+  play.drawEveryFrame = true;
+  play.width = c.width;
+  play.height = c.height;
+  play.paintThreads = c.threads;
   std::vector<engine::Transform*> pieces;
-  engine::Text* score = nullptr;
-  int frame = 0;
-
-  bool Open() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string why;
-    engine::SdlOptions options;
-    if (const char* f = std::getenv("ZUMBLY_BENCH_NEAREST")) options.linearFiltering = f[0] != '1';
-    if (const char* n = std::getenv("ZUMBLY_BENCH_THREADS")) options.paintThreads = std::atoi(n);
-    sdl = engine::SdlBackend::Create(eng, options, &why);
-    if (!sdl) std::fprintf(stderr, "render_bench: %s\n", why.c_str());
-    return sdl != nullptr;
-  }
-
-  const engine::Sprite* Keep(std::shared_ptr<engine::Texture> t, float ppu) {
-    auto s = std::make_unique<engine::Sprite>();
-    s->rect = {0, 0, static_cast<float>(t->width), static_cast<float>(t->height)};
-    s->texture = std::move(t);
-    s->pixelsPerUnit = ppu;
-    sprites.push_back(std::move(s));
-    return sprites.back().get();
-  }
-
-  void Build() {
-    engine::Random::InitState(7);
-    auto* camObj = engine::GameObject::Create("Main Camera");
-    camObj->transform()->SetLocalPosition({0, 0, -10});
-    auto* cam = camObj->AddComponent<engine::Camera>();
-    cam->isMain = true;
-    cam->orthographicSize = 5;
-
-    // The board's backdrop: an opaque picture over the whole view, as the game draws first. Left
-    // out with ZUMBLY_BENCH_BACKGROUND=0, for numbers comparable with runs before it was drawn.
-    const char* bg = std::getenv("ZUMBLY_BENCH_BACKGROUND");
-    if (!bg || bg[0] != '0') {
-      auto t = std::make_shared<engine::Texture>();
-      t->width = 270, t->height = 480;  // drawn at twice its size, as the art library's backdrop is
-      for (int y = 0; y < t->height; ++y)
-        for (int x = 0; x < t->width; ++x)
-          t->pixels.push_back(0xFF000000u | static_cast<uint32_t>(200 + y / 12) << 16 | static_cast<uint32_t>(180 + x / 6) << 8 | 160u);
-      auto* g = engine::GameObject::Create("background");
-      auto* r = g->AddComponent<engine::SpriteRenderer>();
-      r->sprite = Keep(std::move(t), 48);
-      r->sortingOrder = -100;
-    }
-
-    std::vector<const engine::Sprite*> kinds;
-    for (int k = 0; k < 8; ++k)
-      kinds.push_back(Keep(Disc(64 + k * 12, {0.3f + 0.08f * k, 0.9f - 0.1f * k, 0.4f, 1}), 100));
-    for (int i = 0; i < 80; ++i) {
-      auto* g = engine::GameObject::Create("piece");
-      g->transform()->SetLocalPosition({engine::Random::Range(-2.4f, 2.4f), engine::Random::Range(-4.0f, 3.0f), 0});
-      g->transform()->SetLocalEulerAngles({0, 0, engine::Random::Range(0.0f, 360.0f)});
-      auto* r = g->AddComponent<engine::SpriteRenderer>();
-      r->sprite = kinds[static_cast<size_t>(i) % kinds.size()];
-      r->sortingOrder = i % 3;
-      if (i % 10 == 0) {  // a few pieces flashing, as merges and the deadline make them
-        engine::MaterialPropertyBlock b;
-        b.additionalColor = {0.5f, 0.2f, 0.2f, 1};
-        r->SetPropertyBlock(b);
-      }
-      pieces.push_back(g->transform());
-    }
-
-    auto* canvasObj = engine::GameObject::Create("Canvas");
-    canvasObj->AddComponent<engine::Canvas>();
-    canvasObj->AddComponent<engine::RectTransform>();
-    const engine::Sprite* panel = Keep(Disc(128, {1, 1, 1, 1}), 100);
-    auto widget = [&](engine::Vector2 pos, engine::Vector2 size) {
-      auto* g = engine::GameObject::Create("widget", canvasObj->transform());
-      auto* rt = g->AddComponent<engine::RectTransform>();
-      rt->anchoredPosition = pos;
-      rt->sizeDelta = size;
-      return g;
-    };
-    widget({0, 880}, {1080, 160})->AddComponent<engine::Image>()->color = {0.1f, 0.1f, 0.2f, 0.8f};
-    for (int i = 0; i < 4; ++i) {
-      auto* img = widget({-390.0f + i * 260.0f, -860}, {140, 140})->AddComponent<engine::Image>();
-      img->sprite = panel;
-      img->preserveAspect = true;
-    }
-    auto* next = widget({420, 700}, {160, 160})->AddComponent<engine::Image>();
-    next->sprite = kinds[3];
-    auto* bar = widget({0, 600}, {800, 30})->AddComponent<engine::Image>();
-    bar->color = {1, 0.8f, 0.2f, 1};
-    bar->fillAmount = 0.6f;
-    const char* labels[] = {"BEST 48210", "NEXT", "1234", "Shop"};
-    for (int i = 0; i < 4; ++i) {
-      auto* t = widget({-300.0f + i * 200.0f, 800}, {300, 80})->AddComponent<engine::Text>();
-      t->fontSize = 40;
-      t->SetText(labels[i]);
-    }
-    score = widget({0, 700}, {600, 120})->AddComponent<engine::Text>();
-    score->fontSize = 72;
-    score->SetText("0");
-  }
-
-  // What changes on a board frame to frame: the pieces turn and fall a little, the score grows
-  // now and then.
-  void Step() {
-    ++frame;
+  std::vector<double> ms;
+  Clock::time_point last;
+  play.eachFrame = [&](engine::SdlBackend& sdl, const zumbly::DesktopScene& scene, int frame) {
+    Clock::time_point now = Clock::now();
+    if (frame == 0) pieces = PlacePieces(scene);
+    if (frame > kWarmFrames) ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     for (size_t i = 0; i < pieces.size(); ++i) {
       engine::Transform* t = pieces[i];
       t->SetLocalEulerAngles({0, 0, t->localEulerAngles().z + 1.5f + static_cast<float>(i % 5)});
     }
-    if (frame % 30 == 0) score->SetText(std::to_string(frame * 7));
-    eng.Frame(1.0f / 60.0f);
+    bool more = static_cast<int>(ms.size()) < frames;
+    if (!more && screenshot) sdl.SaveScreenshot(screenshot);
+    last = Clock::now();  // the callback's own work is not the frame's
+    return more;
+  };
+  std::string why;
+  if (!zumbly::RunScreenshot(play, &why) || ms.empty()) {
+    std::fprintf(stderr, "render_bench: no frames: %s\n", why.c_str());
+    return -1;
   }
-};
+  if (static_cast<int>(pieces.size()) != kPieces) std::fprintf(stderr, "render_bench: only %zu pieces\n", pieces.size());
+  auto mid = ms.begin() + static_cast<long>(ms.size() / 2);
+  std::nth_element(ms.begin(), mid, ms.end());
+  return *mid;
+}
 
-Board* g_board = nullptr;
+const Config kConfigs[] = {{540, 960, 1}, {540, 960, 2}, {540, 960, 4}, {1080, 1920, 1}, {1080, 1920, 2}, {1080, 1920, 4}};
 
 void BM_BoardFrame(benchmark::State& state) {
-  for (auto _ : state) g_board->Step();
-  state.SetLabel("backdrop, 80 pieces + 12 interface elements, 540x960 software");
+  const Config& c = kConfigs[state.range(0)];
+  for (auto _ : state) {
+    double ms = MedianFrameMs(c, 120, nullptr);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  state.SetLabel(std::to_string(c.width) + "x" + std::to_string(c.height) + ", " + std::to_string(c.threads) + " threads");
 }
-BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardFrame)->DenseRange(0, 5)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  engine::Log::SetEcho(true, false);
-  // Cold start first, before anything else has touched SDL or the fonts.
-  auto t0 = Clock::now();
-  Board board;
-  if (!board.Open()) return 1;
-  board.Build();
-  board.eng.Frame(1.0f / 60.0f);
-  double firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  g_board = &board;
-
+  engine::Log::SetEcho(false, false);
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-
-  // Fewer timed frames under a profiler: ZUMBLY_BENCH_FRAMES=20 valgrind --tool=callgrind ...
+  // The closing lines: 600 frames a configuration, after the warm-up.
   int frames = 600;
   if (const char* n = std::getenv("ZUMBLY_BENCH_FRAMES")) frames = std::max(1, std::atoi(n));
-  std::vector<double> ms;
-  for (int i = 0; i < frames; ++i) {
-    auto a = Clock::now();
-    board.Step();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+  const char* shot = std::getenv("ZUMBLY_BENCH_SCREENSHOT");
+  for (const Config& c : kConfigs) {
+    double ms = MedianFrameMs(c, frames, c.width == 540 && c.threads == 1 ? shot : nullptr);
+    std::printf("frame ms, %d real pieces, %dx%d, %d thread%s: %.2f\n", kPieces, c.width, c.height, c.threads,
+                c.threads == 1 ? "" : "s", ms);
+    std::fflush(stdout);
   }
-  auto median = ms.begin() + frames / 2;
-  std::nth_element(ms.begin(), median, ms.end());
-  std::printf("frame ms at 80 pieces, software renderer 540x960: %.2f\n", *median);
-  std::printf("ms to first frame: %.1f\n", firstFrameMs);
-  if (const char* shot = std::getenv("ZUMBLY_BENCH_SCREENSHOT")) board.sdl->SaveScreenshot(shot);
   return 0;
 }
