@@ -187,10 +187,11 @@ Footprint Outline(const TexelRect& src, const TexelPlacement& at, float c, float
 constexpr float kMaxScreenCoordinate = 1 << 24;
 bool Drawable(const TexelPlacement& at, const Footprint& f) {
   auto scale = [](float s) { return std::fabs(s) >= 1e-6f && std::fabs(s) <= 1e6f; };  // false for NaN too
+  auto near = [](float v) { return std::fabs(v) <= kMaxScreenCoordinate; };
   // A NaN corner drops out of the min and max, but it makes every corner NaN, which leaves
-  // the outline at its empty start and so outside the bounds.
-  return scale(at.pixelsPerTexelX) && scale(at.pixelsPerTexelY) && f.minX >= -kMaxScreenCoordinate &&
-         f.maxX <= kMaxScreenCoordinate && f.minY >= -kMaxScreenCoordinate && f.maxY <= kMaxScreenCoordinate;
+  // the outline at its empty start (1e30), far outside.
+  return scale(at.pixelsPerTexelX) && scale(at.pixelsPerTexelY) && near(f.minX) && near(f.maxX) && near(f.minY) &&
+         near(f.maxY);
 }
 
 }  // namespace
