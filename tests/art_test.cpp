@@ -42,6 +42,13 @@ constexpr Expected kBoardSprites[] = {
     {"ui/skin", 96, 96},            {"ui/red_dot", 32, 32},       {"ui/next_frame", 160, 160},
     {"ui/hanger_light", 128, 128},  {"ui/panel", 128, 128},       {"ui/button", 128, 64},
     {"logo/studio", 512, 256},      {"missing", 16, 16},          {"fruit/2/glasses", 256, 256},
+    {"ui/popup_panel", 480, 700},   {"ui/popup_small", 460, 320}, {"ui/ribbon", 320, 80},
+    {"ui/light_rays", 256, 256},    {"ui/photo_frame", 128, 128}, {"ui/button_orange", 256, 96},
+    {"ui/button_green", 256, 96},   {"ui/button_blue", 256, 96},  {"ui/button_grey", 256, 96},
+    {"ui/round_pink", 128, 128},    {"ui/round_blue", 128, 128},  {"ui/round_gold", 128, 128},
+    {"ui/share", 96, 96},           {"ui/gift", 96, 96},          {"ui/loading_ring", 128, 128},
+    {"fx/cheer/0", 256, 256},       {"fx/cheer/1", 256, 256},     {"fx/cheer/2", 256, 256},
+    {"fx/cheer/3", 256, 256},
 };
 
 void ExpectSane(const engine::Sprite* s, const std::string& name, int w, int h) {

@@ -75,6 +75,7 @@ SpriteLibrary::SpriteLibrary() {
   for (int skin = 0; skin < kArtSkinCount; ++skin) sets.push_back(std::async(std::launch::async, art::DrawSkinSet, skin));
   sets.push_back(std::async(std::launch::async, art::DrawBoardArt));
   sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
+  sets.push_back(std::async(std::launch::async, art::DrawPopupArt));
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
 }

@@ -41,6 +41,16 @@
 //   ui/hanger_light   128x128   the swinging lamp with its glow
 //   ui/panel          128x128   popup panel background (stretched, corners round)
 //   ui/button         128x64    button background
+//   ui/popup_panel    480x700   a dialog panel at half its shown size (rim, cream face)
+//   ui/popup_small    460x320   the same for the small dialogs
+//   ui/ribbon         320x80    title band
+//   ui/light_rays     256x256   sun rays turning behind the final score
+//   ui/photo_frame    128x128   the mat around the box's picture
+//   ui/button_orange ui/button_green ui/button_blue ui/button_grey   256x96 wide buttons
+//   ui/round_pink ui/round_blue ui/round_gold   128x128 round icon plates
+//   ui/share ui/gift  96x96     white share mark, gift box
+//   ui/loading_ring   128x128   three quarters of a ring, bright at its head
+//   fx/cheer/0..3     256x256   the celebration characters, beaming, arms up
 //   logo/studio       512x256   the "Zumbly" studio mark, letters drawn from strokes
 //   missing           16x16     what Get hands out for an unknown name
 #pragma once

@@ -121,5 +121,7 @@ std::vector<NamedArt> DrawSkinSet(int skin);
 std::vector<NamedArt> DrawBoardArt();
 // Interface icons, backgrounds and the studio logo.
 std::vector<NamedArt> DrawInterfaceArt();
+// The popups' panels, buttons and icons and the celebration characters.
+std::vector<NamedArt> DrawPopupArt();
 
 }  // namespace zumbly::art
