@@ -155,6 +155,7 @@ void SdlBackend::SetWindowSize(int width, int height) { SDL_SetWindowSize(window
 // ------------------------------------------------------------------ events
 
 void SdlBackend::PollInput() {
+  closeHandled_ = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
 }
@@ -164,7 +165,9 @@ void SdlBackend::PollInput() {
 void SdlBackend::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      Quit();
+      // The window's own close comes first with its close event, already handled; any other
+      // quit (the session ending, a signal) leaves at once, saving on the way.
+      if (!closeHandled_) Quit();
       break;
     case SDL_WINDOWEVENT:
       HandleWindowEvent(e);
@@ -227,7 +230,7 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
       SetFocus(true);
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      Quit();
+      RequestClose();
       break;
     default:
       break;
@@ -246,6 +249,12 @@ void SdlBackend::SetFocus(bool focused) {
   if (focused == focused_) return;
   focused_ = focused;
   engine_.SendApplicationFocus(focused);
+}
+
+void SdlBackend::RequestClose() {
+  closeHandled_ = true;
+  if (onCloseRequested && onCloseRequested()) return;
+  Quit();
 }
 
 void SdlBackend::Quit() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ class SdlBackend : public FrameBackend {
   void PollInput() override;
   void Render() override;
 
+  // Asked when the player closes the window: true means the game takes care of it (it asks
+  // first) and the window stays; false, or no handler, quits (application quit, then the run
+  // loop ends). A close while a confirmation is already up quits.
+  std::function<bool()> onCloseRequested;
+
   // Raised after the window's drawable size changed (Screen already holds the new size).
   Event<int, int>& screenSizeChanged() { return screenSizeChanged_; }
   // Raised for each key pressed (SDL key code), auto-repeats left out.
@@ -94,6 +100,7 @@ class SdlBackend : public FrameBackend {
   void SetPause(bool paused);
   void SetFocus(bool focused);
   void Quit();
+  void RequestClose();
   bool MakeFrame(std::string* why);  // the frame surface and its renderer, at the window's size
   void DropFrame();
   TexelTarget Target() const;
@@ -121,6 +128,7 @@ class SdlBackend : public FrameBackend {
   bool paused_ = false;
   bool focused_ = true;
   bool quitSent_ = false;
+  bool closeHandled_ = false;  // this poll already answered the window's close
   bool videoInitialised_ = false;
   int64_t framesDrawn_ = 0;
   std::vector<uint8_t> readBack_;
