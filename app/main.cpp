@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     so.seed = o.seed;
     if (c.dropsGiven) so.drops = o.drops;
     so.dataDir = o.dataDir;
+    so.until = c.until;
+    so.open = c.open;
     std::string why;
     if (!zumbly::RunScreenshot(so, &why)) {
       std::fprintf(stderr, "zumbly: no screenshot: %s\n", why.c_str());

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "game/deadline.h"
+#include "game/coin.h"
 #include "game/effect.h"
 #include "game/fruit.h"
 #include "game/fruit_shader.h"
@@ -181,6 +182,37 @@ engine::Template BurstTemplate(const engine::Sprite* sprite, engine::Color color
   };
 }
 
+engine::Template CoinTemplate(const engine::Sprite* sprite) {
+  return [sprite](engine::Transform* parent) -> engine::GameObject* {
+    engine::GameObject* g = engine::GameObject::Create("Coin", parent);
+    auto* rt = g->AddComponent<engine::RectTransform>();
+    rt->sizeDelta = {72, 72};
+    auto* image = g->AddComponent<engine::Image>();
+    image->sprite = sprite;
+    image->raycastTarget = false;
+    image->SetEnabled(sprite != nullptr);
+    g->AddComponent<Coin>();
+    return g;
+  };
+}
+
+engine::Template CoinTextTemplate() {
+  return [](engine::Transform* parent) -> engine::GameObject* {
+    engine::GameObject* g = engine::GameObject::Create("CoinText", parent);
+    auto* rt = g->AddComponent<engine::RectTransform>();
+    rt->sizeDelta = {360, 100};
+    auto* label = g->AddComponent<engine::Text>();
+    label->fontSize = 72;
+    label->bold = true;
+    label->color = {1.0f, 0.78f, 0.16f, 1};
+    label->raycastTarget = false;
+    g->AddComponent<Animator>();
+    auto* ct = g->AddComponent<CoinText>();
+    ct->text = label;
+    return g;
+  };
+}
+
 std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::GameObject* piecesParent) {
   std::vector<ObjectPoolElement> out;
   for (int k = 0; k < kPieceKindCount; ++k) out.push_back({PieceTemplate(static_cast<FruitKind>(k), assets), piecesParent});
@@ -188,8 +220,8 @@ std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::Ga
   out.push_back({CloudTemplate(fx, 0.5f), nullptr});                                      // CloudEffect
   out.push_back({BurstTemplate(fx.particle, {1.0f, 0.93f, 0.55f, 1}, 3.0f, 0.6f), nullptr});  // Particle
   out.push_back({BurstTemplate(fx.particle2, {1, 1, 1, 0.8f}, 1.8f, 0.6f), nullptr});        // Particle2
-  out.push_back({EffectTemplate(1.2f), nullptr});  // Coin (its flight replaces this timer)
-  out.push_back({EffectTemplate(1.5f), nullptr});  // CoinText
+  out.push_back({CoinTemplate(fx.coin), nullptr});
+  out.push_back({CoinTextTemplate(), nullptr});
   return out;
 }
 

@@ -25,6 +25,7 @@ struct EffectSprites {
   std::vector<const engine::Sprite*> cloud;  // the puff's frames, in order
   const engine::Sprite* particle = nullptr;  // sparkle of the first burst
   const engine::Sprite* particle2 = nullptr; // dot of the second burst
+  const engine::Sprite* coin = nullptr;      // a flying coin
 };
 
 // The shared data assets of one run. They outlive every scene (create them before the engine).
@@ -104,7 +105,11 @@ engine::Template EffectTemplate(float duration);
 engine::Template CloudTemplate(const EffectSprites& sprites, float duration);
 // A merge burst: a few sprites fly out and fade; the object goes back to the pool after `duration`.
 engine::Template BurstTemplate(const engine::Sprite* sprite, engine::Color color, float speed, float duration);
-// The pool's element list: pieces One..Eleven, then the effects and the coin placeholders.
+// A flying coin and the "+N" beside it: interface objects, drawn once they sit under a canvas
+// (the pool element's parent).
+engine::Template CoinTemplate(const engine::Sprite* sprite);
+engine::Template CoinTextTemplate();
+// The pool's element list: pieces One..Eleven, then the effects and the coins.
 std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::GameObject* piecesParent = nullptr);
 
 }  // namespace zumbly

@@ -1,5 +1,7 @@
 #include "content/command_line.h"
 
+#include "content/desktop_game.h"
+
 #include <charconv>
 #include <filesystem>
 #include <limits>
@@ -76,7 +78,8 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
 
 const char* UsageText() {
   return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
-         "[--bot random|greedy] [--data-dir DIR]\n";
+         "[--bot random|greedy] [--data-dir DIR]\n"
+         "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -91,7 +94,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool takesValue =
-        a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir";
+        a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir" ||
+        a == "--until" || a == "--open";
     if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     long long n = 0;
@@ -115,6 +119,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--bot") {
       if (value != "random" && value != "greedy") return fail(fmt::format("--bot {} is not a bot (random or greedy)", value));
       c.headless.bot = value;
+    } else if (a == "--until") {
+      if (value != "game-over") return fail(fmt::format("--until {} is not a moment to play to (game-over)", value));
+      c.until = value;
+    } else if (a == "--open") {
+      if (!IsScreenshotPopupName(value))
+        return fail(fmt::format("--open {} is not a popup ({})", value, ScreenshotPopupNames()));
+      c.open = value;
     } else if (a == "--data-dir") {
       if (value.empty()) return fail("--data-dir needs a folder");
       c.headless.dataDir = value;
@@ -122,6 +133,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail(fmt::format("unknown option '{}'", a));
     }
   }
+  if (c.screenshot.empty() && (!c.until.empty() || !c.open.empty()))
+    return fail(fmt::format("{} goes with --screenshot", c.until.empty() ? "--open" : "--until"));
   if (help) c.mode = RunMode::Help;
   else if (!c.screenshot.empty()) c.mode = RunMode::Screenshot;
   else if (headless) c.mode = RunMode::Headless;

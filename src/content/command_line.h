@@ -19,6 +19,8 @@ struct CommandLine {
   HeadlessOptions headless;  // seed, games, drops, bot, data folder
   bool dropsGiven = false;
   std::string screenshot;  // the PNG to write in screenshot mode
+  std::string until;       // screenshot mode: "game-over" plays the game to its end
+  std::string open;        // screenshot mode: a popup kind's name, shown open
 };
 
 // The numbers a flag accepts, inclusive.

@@ -8,7 +8,9 @@
 
 #include "content/art.h"
 #include "content/autoplay_bot.h"
+#include "content/desktop_share.h"
 #include "content/hud_content.h"
+#include "content/popup_content.h"
 #include "content/scenes.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -20,6 +22,7 @@
 #include "engine/sdl_backend.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/url.h"
 #include "game/deadline.h"
 #include "game/dotted_line.h"
 #include "game/fruit.h"
@@ -30,6 +33,11 @@
 #include "ui/scene_controller.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
+#include "presentation/tween.h"
+#include "text/localized_string.h"
+#include "text/text_keys.h"
+#include "ui/popup_gameover.h"
+#include "ui/popups.h"
 
 namespace zumbly {
 
@@ -40,28 +48,6 @@ PieceSpriteSource LibrarySprites() {
   const SpriteLibrary* lib = &SpriteLibrary::Shared();
   return [lib](int skin, int kind, std::string_view part) { return lib->Piece(skin, kind, part); };
 }
-
-// After a game ends and its sequence has played, the next tap starts a new game (until the
-// game-over dialog takes that over).
-class GameOverTap : public engine::Component {
- public:
-  GameManager* gm = nullptr;
-  void Bind(GameManager* g) {
-    gm = g;
-    gm->OnGameEnded().AddListener(engine::Callback<>::Of<&GameOverTap::OnEnded>(this));
-  }
-  void OnEnded() { ended_ = true; }
-  void Update() override {
-    if (!ended_ || !gm || (gm->gameoverTimeline && gm->gameoverTimeline->playing())) return;
-    if (engine::Input::touchCount() == 0 || engine::Input::GetTouch(0).phase != engine::TouchPhase::Ended) return;
-    ended_ = false;
-    gm->ForceResume();
-    gm->ResetGame(false);
-  }
-
- private:
-  bool ended_ = false;
-};
 
 engine::GameObject* SpriteObject(const char* name, const engine::Sprite* sprite, engine::Vector2 at, engine::Vector2 size,
                                  int order, engine::Transform* parent = nullptr) {
@@ -170,8 +156,21 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   d.scoreText = hud.scoreText;
   d.maxScoreText = hud.maxScoreText;
   d.next = hud.next;
-  engine::GameObject* canvasObj = hud.canvas->gameObject();
-  canvasObj->AddComponent<GameOverTap>()->Bind(gm);
+  gm->inGame = hud.inGame;
+
+  Celebrations cheers = BuildCelebrations(lib);
+  gm->doge01 = cheers.doge[0];
+  gm->doge02 = cheers.doge[1];
+  gm->doge03 = cheers.doge[2];
+  gm->doge04 = cheers.doge[3];
+
+  d.popups = BuildPopups(assets, lib, table);
+  gm->spawnTargetOverPopup = d.popups.overPopups;
+  if (PopupManager* pm = PopupManager::Instance()) pm->SetContainer(d.popups.container);
+  // Coins fly over the popups; the merges' "+N" floats over the board, under the popups.
+  auto& pool = s.pool->objects;
+  pool[static_cast<size_t>(ObjectPoolKind::Coin)].Parent = d.popups.overPopups->gameObject();
+  pool[static_cast<size_t>(ObjectPoolKind::CoinText)].Parent = hud.canvas->gameObject();
   return d;
 }
 }  // namespace
@@ -205,8 +204,19 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
           std::fflush(stdout);
           engine.RequestQuit();
         });
+      SetSharing(std::make_unique<DesktopSharing>(sdl.get()));
+      engine::UseSystemBrowser();
+      // The window's close button asks first; Yes saves and quits.
+      sdl->onCloseRequested = [] {
+        PopupClose* quit = engine::Engine::Current()->FindObjectOfType<PopupClose>(true);
+        if (!quit || quit->IsOpen()) return false;  // nothing to ask with (the splash), or asked already
+        quit->Open();
+        return true;
+      };
       engine.LoadSceneNow(probe == "board" ? kInGameScene : kSplashScene);
-      engine::RunWindowed(engine, *sdl);  // closing the window sends quit, which saves the board
+      engine::RunWindowed(engine, *sdl);
+      engine::SetUrlOpener({});
+      SetSharing(nullptr);
       sdl.reset();
     }
     engine.SetBackend(nullptr);
@@ -214,6 +224,44 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
   engine::Audio::Shutdown();  // every source went with the engine
   engine::PlayerPrefs::SetStore(nullptr);  // closing commits what is pending
   return opened;
+}
+
+namespace {
+const char* const kPopupNames[] = {"PopupGameover", "PopupReview", "PopupLoading", "PopupNetworkStatus", "PopupAlert",
+                                   "PopupClose"};
+
+// Opens a popup by name as the game would, with the texts a caller would give it.
+void OpenForPicture(DesktopScene& scene, const std::string& name, const GoogleSheetTable& texts) {
+  if (name == "PopupClose") {
+    scene.popups.quit->Open();
+    return;
+  }
+  PopupManager* pm = PopupManager::Instance();
+  if (!pm) return;
+  for (int k = 0; k < static_cast<int>(PopupKind::End); ++k) {
+    Popup* p = pm->GetPopup(static_cast<PopupKind>(k));
+    if (!p || p->gameObject()->name() != name) continue;
+    pm->OpenPopup(static_cast<PopupKind>(k));
+    if (auto* alert = dynamic_cast<PopupAlert*>(p)) {
+      alert->SetText(LocalizedString::Parse(&texts, keys::KeyRef(alert->shopBuyTitle)),
+                     LocalizedString::Parse(&texts, keys::KeyRef(alert->shopBuyText)));
+      alert->SetNoButton(true);
+    }
+    return;
+  }
+}
+}  // namespace
+
+bool IsScreenshotPopupName(const std::string& name) {
+  for (const char* n : kPopupNames)
+    if (name == n) return true;
+  return false;
+}
+
+std::string ScreenshotPopupNames() {
+  std::string out;
+  for (const char* n : kPopupNames) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
 }
 
 bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
@@ -240,6 +288,8 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
     std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, so, why);
     if (sdl) {
       ForwardScreenSize(*sdl, assets);
+      SetSharing(std::make_unique<DesktopSharing>(sdl.get()));
+      bool failed = false;
       DesktopScene scene = BuildDesktopScene(assets, &texts);
       GameManager* gm = scene.board.controller;
       // The bot plays through a scripted pointer; the window only draws the final frame, unless
@@ -252,28 +302,58 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
       auto goOn = [&] { return !o.eachFrame || o.eachFrame(*sdl, scene, frame++); };
       engine.Frame(kFrame);
       bool going = goOn();
-      const int64_t maxFrames = (static_cast<int64_t>(std::max(o.drops, 0)) + 1) * 600;  // a game that ends early must not hang the picture
-      for (int64_t i = 0; going && i < maxFrames; ++i) {
-        bool dropsDone = gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board);
-        if (dropsDone && !o.eachFrame) break;
-        if (!dropsDone) bot.BeforeFrame(kFrame);
+      if (o.until == "game-over") {
+        // To the end of the game, then until the popup has slid in and its score has settled.
+        bool ended = false;
+        engine::Subscription endSub = gm->OnGameEnded().SubscribeLambda([&ended] { ended = true; });
+        PopupGameover* popup = scene.popups.gameover;
+        const int maxFrames = 400 * 600;
+        int settled = 0;
+        for (int i = 0; going && i < maxFrames && settled < 20; ++i) {
+          bot.BeforeFrame(kFrame);
+          engine.Frame(kFrame);
+          going = goOn();
+          bool done = ended && popup && popup->IsOpen() && !popup->rolling() && popup->tween && !popup->tween->moving();
+          settled = done ? settled + 1 : 0;
+        }
+        if (going && settled < 20) {
+          if (why) *why = "the game did not end in " + std::to_string(maxFrames) + " frames";
+          failed = true;
+        }
+      } else {
+        const int64_t maxFrames = (static_cast<int64_t>(std::max(o.drops, 0)) + 1) * 600;  // a game that ends early must not hang the picture
+        for (int64_t i = 0; going && i < maxFrames; ++i) {
+          bool dropsDone = gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board);
+          if (dropsDone && !o.eachFrame) break;
+          if (!dropsDone) bot.BeforeFrame(kFrame);
+          engine.Frame(kFrame);
+          going = goOn();
+        }
+        // Let the last landing settle a moment so the picture shows a resting board.
+        for (int i = 0; going && i < 90; ++i) {
+          engine.Frame(kFrame);
+          going = goOn();
+        }
+      }
+      if (!failed && !o.open.empty()) {
+        OpenForPicture(scene, o.open, texts);
+        for (int i = 0; going && i < 100; ++i) {  // slid in, rolled, settled
+          engine.Frame(kFrame);
+          going = goOn();
+        }
+      }
+      if (!failed) {
+        engine.SetBackend(sdl.get());
         engine.Frame(kFrame);
-        going = goOn();
+        ok = true;
+        if (!o.path.empty() && !sdl->SaveScreenshot(o.path)) {
+          ok = false;
+          if (why) *why = "cannot write " + o.path;
+        }
+        if (inspect) inspect(*sdl, scene);
       }
-      // Let the last landing settle a moment so the picture shows a resting board.
-      for (int i = 0; going && i < 90; ++i) {
-        engine.Frame(kFrame);
-        going = goOn();
-      }
-      engine.SetBackend(sdl.get());
-      engine.Frame(kFrame);
-      ok = true;
-      if (!o.path.empty() && !sdl->SaveScreenshot(o.path)) {
-        ok = false;
-        if (why) *why = "cannot write " + o.path;
-      }
-      if (inspect) inspect(*sdl, scene);
       engine.SendApplicationQuit();
+      SetSharing(nullptr);
       sdl.reset();
     }
     engine.SetBackend(nullptr);

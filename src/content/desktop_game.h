@@ -9,6 +9,7 @@
 #include <string>
 
 #include "content/ingame_scene.h"
+#include "content/popup_content.h"
 
 namespace engine {
 class SdlBackend;
@@ -45,7 +46,17 @@ struct ScreenshotOptions {
   int width = 540, height = 960;
   int paintThreads = 0;
   std::function<bool(engine::SdlBackend&, const DesktopScene&, int frame)> eachFrame;
+  // "game-over": the bot plays on to the end of the game and the picture shows the game-over
+  // popup once its score has settled (`drops` is ignored). Empty: stop after `drops`.
+  std::string until;
+  // A popup kind's name (as PopupKindFromName reads it): the picture shows it open over the board.
+  std::string open;
 };
+
+// "PopupReview" and the like (also "PopupClose", the quit confirmation); false for other names.
+bool IsScreenshotPopupName(const std::string& name);
+// The names IsScreenshotPopupName accepts, comma-separated, for messages.
+std::string ScreenshotPopupNames();
 
 // What a finished desktop scene holds, for whoever inspects the drawn frame.
 struct DesktopScene {
@@ -53,6 +64,7 @@ struct DesktopScene {
   engine::Text* scoreText = nullptr;
   engine::Text* maxScoreText = nullptr;
   engine::Image* next = nullptr;
+  Popups popups;
 };
 
 // Plays `drops` bot drops under the offscreen driver (set when SDL_VIDEODRIVER is unset), draws

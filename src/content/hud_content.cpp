@@ -105,6 +105,9 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   engine::Button* ranking = IconButton("RankingButton", c, kBottomLeft, {178, 88}, 100, lib, "ui/ranking");
   engine::Button* skinShop = IconButton("SkinShopButton", c, kBottomRight, {-178, 88}, 100, lib, "ui/skin");
   engine::Button* shop = IconButton("ShopButton", c, kBottomRight, {-66, 88}, 100, lib, "ui/shop");
+  // The coin counter over the two right-hand buttons.
+  Picture("CoinIcon", c, kBottomRight, {-210, 172}, {50, 50}, lib.Get("ui/coin"));
+  engine::Text* coinText = Label("CoinText", c, kBottomRight, {-100, 172}, {170, 56}, 42, engine::TextAnchor::MiddleLeft);
   engine::Image* redDot = Picture("RedDot", shop->transform(), kTopRight, {-14, -14}, {36, 36}, lib.Get("ui/red_dot"));
   redDot->gameObject()->SetActive(false);
   // A coin landing on the shop button swells it to 1.25 and back in 0.3 s of game time.
@@ -153,6 +156,7 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   g->displays = std::move(displays);
   g->coin = &assets.coin;
   g->coinPrev = &assets.coinPrev;
+  g->coinText = coinText;
   h.inGame = g;
   return h;
 }

@@ -14,6 +14,7 @@ EffectSprites ArtEffectSprites(const SpriteLibrary& lib) {
   for (int i = 0; i < 4; ++i) fx.cloud.push_back(lib.Get("fx/cloud/" + std::to_string(i)));
   fx.particle = lib.Get("fx/particle");
   fx.particle2 = lib.Get("fx/particle2");
+  fx.coin = lib.Get("ui/coin");
   return fx;
 }
 

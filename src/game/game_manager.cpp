@@ -4,6 +4,8 @@
 #include "engine/log.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/coin.h"
+#include "game/in_game.h"
 #include "game/object_pool.h"
 #include "presentation/tween.h"
 
@@ -63,18 +65,31 @@ void GameManager::CreateCoin(engine::Vector3 screenPosition) {
   if (!c) return;
   if (auto* rt = c->GetComponent<engine::RectTransform>()) rt->SetScreenPosition(screenPosition);
   else c->transform()->SetPosition(screenPosition);
+  Coin* coinComponent = c->GetComponent<Coin>();
+  if (!coinComponent) return;
+  // The coin drops its listeners when it lands, so this one never outlives a flight.
+  coinComponent->OnCoinArrived().AddListener(engine::Callback<>::Of<&GameManager::OnCoinArrived>(this));
+  coinComponent->SetTarget(inGame ? inGame->LiveShopButtonPosition() : engine::Vector3{});
+  coinComponent->Fly();
 }
 
-void GameManager::CreateCoinText(engine::Vector3 screenPosition, int amount, bool, bool isAnchoredPosition, bool) {
+void GameManager::OnCoinArrived() {
+  if (inGame) inGame->Tween();
+}
+
+void GameManager::CreateCoinText(engine::Vector3 screenPosition, int amount, bool unscaled, bool isAnchoredPosition,
+                                 bool isOverPopup) {
   coinTexts_.push_back(amount);
   ObjectPool* pool = ObjectPool::Instance();
   if (!pool || pool->objects.size() <= static_cast<size_t>(ObjectPoolKind::CoinText)) return;
   engine::GameObject* t = pool->Allocate(ObjectPoolKind::CoinText);
   if (!t) return;
+  if (isOverPopup && spawnTargetOverPopup) t->transform()->SetParent(spawnTargetOverPopup);
   auto* rt = t->GetComponent<engine::RectTransform>();
   if (rt && isAnchoredPosition) rt->anchoredPosition = screenPosition.xy();
   else if (rt) rt->SetScreenPosition(screenPosition);
   if (auto* label = t->GetComponentInChildren<engine::Text>()) label->SetText("+" + std::to_string(amount));
+  if (auto* ct = t->GetComponent<CoinText>()) ct->unscaled = unscaled;
 }
 
 // ------------------------------------------------------------------ device

@@ -24,6 +24,7 @@ class DottedLine;
 class CloudData;
 class Timeline;
 struct BoardBounds;
+class InGame;
 
 class GameManager : public engine::Component {
  public:
@@ -60,6 +61,8 @@ class GameManager : public engine::Component {
   engine::GameObject* fanfare02 = nullptr;
   engine::GameObject* fanfare03 = nullptr;
   engine::GameObject* fireworks = nullptr;
+  InGame* inGame = nullptr;                          // the HUD: its shop button is where coins land
+  engine::Transform* spawnTargetOverPopup = nullptr;  // coin texts shown over the popups go here
 
   void Awake() override;
   void Start() override;
@@ -147,6 +150,8 @@ class GameManager : public engine::Component {
   void CreateCoin(engine::Vector3 screenPosition);
   void CreateCoinText(engine::Vector3 screenPosition, int amount, bool unscaled, bool isAnchoredPosition,
                       bool isOverPopup);
+  // A coin reached the shop button: the HUD pulses it and counts its coins up.
+  void OnCoinArrived();
   int coinsCreated() const { return coinsCreated_; }
   const std::vector<int>& coinTexts() const { return coinTexts_; }
 

@@ -1,6 +1,7 @@
 #include "game/in_game.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "data/cloud_data.h"
 #include "engine/log.h"
@@ -78,6 +79,44 @@ void InGame::Start() {
   }
 
   if (hangerLight) StartCoroutine(SwingHanger());
+  // Coins still in the air when the last run ended are counted as landed.
+  ShowCoins(coin ? coin->Value() : 0);
+  if (coin && coinPrev) coinPrev->SetValue(coin->Value());
+}
+
+engine::Vector3 InGame::LiveShopButtonPosition() const {
+  if (shopButton)
+    if (auto* rt = shopButton->GetComponent<engine::RectTransform>()) return rt->ScreenPosition();
+  return shopButtonPosition_;
+}
+
+void InGame::ShowCoins(int value) {
+  shownCoins_ = value;
+  if (!coinText) return;
+  char buf[16];
+  int n = std::snprintf(buf, sizeof buf, "%d", value);
+  // Into the label's own storage: a short number costs no allocation while it counts.
+  if (n > 0 && coinText->text.compare(0, std::string::npos, buf, static_cast<size_t>(n)) != 0) {
+    coinText->text.assign(buf, static_cast<size_t>(n));
+    ++coinText->version;
+  }
+}
+
+// From what the counter shows to the total, in 0.4 s of real time (coins from the game-over gift
+// land on a paused board); at the end the total becomes the previous value for the next count.
+engine::Routine InGame::CountCoins() {
+  const int from = shownCoins_;
+  const int to = coin ? coin->Value() : from;
+  constexpr float kDuration = 0.4f;
+  for (float t = 0; t < kDuration; t += engine::Time::unscaledDeltaTime()) {
+    ShowCoins(from + static_cast<int>(static_cast<float>(to - from) * (t / kDuration)));
+    co_await engine::NextFrame{};
+  }
+  ShowCoins(to);
+  if (coinPrev) coinPrev->SetValue(to);
+  counting_ = {};
+  // More landed while counting: go on to the newer total.
+  if (coin && coin->Value() != to) counting_ = StartCoroutine(CountCoins());
 }
 
 // The variables and the record outlive the scene: leave them with no listener into freed memory.
@@ -239,6 +278,7 @@ void InGame::OnClickDebug() {
 void InGame::Tween() {
   if (redDot) redDot->SetActive(true);
   if (tween) tween->TweenScale();
+  if (!counting_ && coin && coin->Value() != shownCoins_) counting_ = StartCoroutine(CountCoins());
 }
 
 void FruitImage::OnEnable() {

@@ -60,11 +60,15 @@ class InGame : public engine::Component {
   std::vector<FruitDisplay> displays;
   VariableInt* coin = nullptr;
   VariableInt* coinPrev = nullptr;
+  engine::Text* coinText = nullptr;  // the coin counter beside the shop button
 
   void Start() override;
   void OnDestroy() override;
 
   engine::Vector3 ShopButtonPosition() const { return shopButtonPosition_; }
+  // Where the shop button is now, in screen pixels (the window may have changed since Start).
+  engine::Vector3 LiveShopButtonPosition() const;
+  int shownCoins() const { return shownCoins_; }
   int currentFruit() const { return currentFruit_; }
 
   void OnSkinChanged(int skin);
@@ -92,6 +96,8 @@ class InGame : public engine::Component {
   int CurrentSkin() const;
   FruitSettings* Settings() const;
   engine::Routine PopIn();
+  engine::Routine CountCoins();
+  void ShowCoins(int value);
   engine::Routine SwingHanger();
 
   GameManager* gm_ = nullptr;  // the controller this display follows
@@ -99,6 +105,8 @@ class InGame : public engine::Component {
   engine::Vector3 shopButtonPosition_{};
   int currentFruit_ = 0;
   engine::RoutineId popIn_;
+  engine::RoutineId counting_;
+  int shownCoins_ = 0;
 };
 
 class FruitImage : public engine::Component {

@@ -1,5 +1,7 @@
 #include "services/services.h"
 
+#include "engine/prefs.h"
+
 namespace zumbly {
 
 namespace {
@@ -16,6 +18,11 @@ std::unique_ptr<ShareService>& ShareSlot() {
   return s;
 }
 }  // namespace
+
+std::filesystem::path ShareService::CacheDir() const {
+  const std::filesystem::path& data = engine::PlayerPrefs::DataDir();
+  return data.empty() ? std::filesystem::path{} : data / "cache";
+}
 
 AdService& Ads() { return *AdSlot(); }
 PlatformService& Platform() { return *PlatformSlot(); }

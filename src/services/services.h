@@ -3,6 +3,7 @@
 // platform, ad and share layers install their own when they exist.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,9 +18,11 @@ class AdService {
   virtual void HideBanner() {}
   virtual void DestroyBanner() {}
   // Reward first, then the close notice; failure instead of both when no ad could be shown.
-  virtual void ShowRewarded(std::function<void()> /*onReward*/, std::function<void()> /*onClosed*/,
-                            std::function<void()> onFailed) {
-    if (onFailed) onFailed();
+  // Without an ad service the player is not made to wait: the reward comes at once.
+  virtual void ShowRewarded(std::function<void()> onReward, std::function<void()> onClosed,
+                            std::function<void()> /*onFailed*/) {
+    if (onReward) onReward();
+    if (onClosed) onClosed();
   }
 };
 
@@ -45,9 +48,10 @@ class PlatformService {
 class ShareService {
  public:
   virtual ~ShareService() = default;
-  // Renders the box area to "<cache>/<fileName>.png"; calls back when done.
+  // Renders the box area to "<CacheDir()>/<fileName>.png"; calls back when done. The quiet
+  // default draws nothing, so readers find no file and keep the picture they had.
   virtual void TakeScreenshot(const std::string& fileName, std::function<void()> done) {
-    (void)fileName;
+    fileName_ = fileName;
     if (done) done();
   }
   virtual void Share(const std::string& subject, const std::string& text, const std::string& url) {
@@ -55,6 +59,19 @@ class ShareService {
     (void)text;
     (void)url;
   }
+  // Shares the picture "<fileName>.png" of the cache with the texts.
+  virtual void ShareScreenshot(const std::string& fileName, const std::string& subject, const std::string& text,
+                               const std::string& url) {
+    (void)fileName;
+    Share(subject, text, url);
+  }
+  // The name (without ".png") of the last screenshot asked for; empty before the first.
+  const std::string& FileName() const { return fileName_; }
+  // The app's cache folder: "cache" in the data folder; empty while preferences are in memory.
+  virtual std::filesystem::path CacheDir() const;
+
+ protected:
+  std::string fileName_;
 };
 
 // The services in use; never null (the quiet defaults stand in).

@@ -100,6 +100,10 @@ inline constexpr std::string_view kNetworkTitle = "Network_Title";
 inline constexpr std::string_view kNetworkRetry = "Network_Retry";
 inline constexpr std::string_view kNetworkFatal = "Network_Fatal";
 
+// Quit confirmation (the desktop window's close button).
+inline constexpr std::string_view kQuitTitle = "Quit_Title";
+inline constexpr std::string_view kQuitText = "Quit_Text";
+
 // Every key above (the pack names included), for the table check.
 inline constexpr std::array kAll = {
     kOK, kYes, kNo, kClose, kScore, kBest, kNext, kShare, kLoading,
@@ -114,7 +118,8 @@ inline constexpr std::array kAll = {
     kShopEquipped,
     kShopSkinPacks[0], kShopSkinPacks[1], kShopSkinPacks[2], kShopSkinPacks[3], kShopSkinPacks[4], kShopSkinPacks[5],
     kShopSkinPacks[6], kShopSkinPacks[7], kShopSkinPacks[8], kShopSkinPacks[9], kShopSkinPacks[10], kShopSkinPacks[11],
-    kReviewTitle, kReviewText, kReviewLater, kReviewRate, kNetworkTitle, kNetworkRetry, kNetworkFatal};
+    kReviewTitle, kReviewText, kReviewLater, kReviewRate, kNetworkTitle, kNetworkRetry, kNetworkFatal, kQuitTitle,
+    kQuitText};
 
 // "{key}": the template that shows one key.
 inline std::string KeyRef(std::string_view key) { return "{" + std::string(key) + "}"; }

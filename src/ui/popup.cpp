@@ -26,8 +26,10 @@ void Popup::Open() {
 
 void Popup::Close() {
   if (GameManager* gm = GameManager::Instance()) gm->SetUITouchCount(30);
-  if (gameObject()->activeSelf()) gameObject()->SetActive(false);
-  if (kind_ != PopupKind::PopupLoading) PlaySfx("close");
+  // Closing every kind at once (CloseAllPopup) must not sound once per popup that was not open.
+  const bool wasOpen = gameObject()->activeSelf();
+  if (wasOpen) gameObject()->SetActive(false);
+  if (wasOpen && kind_ != PopupKind::PopupLoading) PlaySfx("close");
 }
 
 bool Popup::IsOpen() const { return gameObject()->activeSelf(); }
@@ -38,6 +40,25 @@ engine::Routine Popup::CloseRoutine() {
   co_await engine::NextFrame{};
   co_await engine::NextFrame{};
   gameObject()->SetActive(false);
+}
+
+// ------------------------------------------------------------------ quit confirmation
+
+void PopupClose::OnEnable() {
+  Popup::OnEnable();
+  if (yesButton) buttons_ += yesButton->onClick().Subscribe<&PopupClose::OnYes>(this);
+  if (noButton) buttons_ += noButton->onClick().Subscribe<&PopupClose::OnNo>(this);
+}
+
+void PopupClose::OnDisable() {
+  buttons_.Clear();
+  Popup::OnDisable();
+}
+
+void PopupClose::OnYes() {
+  engine::Engine* e = engine::Engine::Current();
+  e->SendApplicationQuit();  // the controller saves the board
+  e->RequestQuit();
 }
 
 void PopupContainer::AssignKinds() {

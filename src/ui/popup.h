@@ -8,6 +8,8 @@
 #include "engine/callback.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/subscription.h"
+#include "engine/ui.h"
 
 namespace zumbly {
 
@@ -24,6 +26,8 @@ class Popup : public engine::Component {
   engine::Event<>& OnOpen() { return onOpen_; }
   engine::Event<>& OnClose() { return onClose_; }
 
+  // Subclasses call these first on enable and last on disable: one pause per opening, one
+  // resume per closing.
   void OnEnable() override;
   void OnDisable() override;
   virtual void Open();
@@ -37,6 +41,21 @@ class Popup : public engine::Component {
   PopupKind kind_ = PopupKind::End;
   engine::Event<> onOpen_;
   engine::Event<> onClose_;
+};
+
+// The quit confirmation: Yes leaves the game (the board is saved on the way out, as when the
+// window closes); No does nothing by itself, its closing is bound to the button.
+class PopupClose : public Popup {
+ public:
+  engine::Button* yesButton = nullptr;
+  engine::Button* noButton = nullptr;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnYes();
+  void OnNo() {}
+
+ private:
+  engine::Subscriptions buttons_;
 };
 
 class PopupContainer : public engine::Component {

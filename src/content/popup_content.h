@@ -1,0 +1,48 @@
+// The board scene's popups as an editor would lay them out: one canvas over the HUD holding the
+// container (one entry per popup kind; kinds not built yet stay empty) and the quit confirmation,
+// and the overlay over the popups where coins and coin texts fly.
+#pragma once
+
+#include "content/art.h"
+#include "engine/ui.h"
+#include "tables/google_sheet_table.h"
+#include "ui/popup.h"
+
+namespace zumbly {
+
+struct GameAssets;
+class PopupGameover;
+class PopupAlert;
+class PopupLoading;
+class PopupNetworkStatus;
+class PopupReview;
+
+struct Popups {
+  engine::Canvas* canvas = nullptr;
+  PopupContainer* container = nullptr;
+  PopupGameover* gameover = nullptr;
+  PopupReview* review = nullptr;
+  PopupLoading* loading = nullptr;
+  PopupNetworkStatus* networkStatus = nullptr;
+  PopupAlert* alert = nullptr;
+  PopupClose* quit = nullptr;  // not a kind of the container: the desktop opens it itself
+  engine::Transform* overPopups = nullptr;  // coins and coin texts fly here, over every popup
+};
+
+class Tween;
+
+// The celebration characters of the big merges, on their own canvas between the HUD and the
+// popups; each rises from the bottom edge, cheers and sinks back. All start hidden.
+struct Celebrations {
+  Tween* doge[4] = {};
+};
+Celebrations BuildCelebrations(const SpriteLibrary& lib);
+
+// Makes the popups (all closed) and the overlay in the current scene. Call inside a build scope;
+// the PopupManager finds the container when the scene has loaded, or set it yourself.
+Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTable* table);
+
+// The store page the review's Evaluate opens.
+inline constexpr const char* kStoreUrl = "https://zumbly.example/get";
+
+}  // namespace zumbly
