@@ -112,6 +112,46 @@ TEST(DropController, ATouchOverAButtonNeitherMovesNorDrops) {
   EXPECT_FLOAT_EQ(held->transform()->position().x, x0);
 }
 
+TEST(DropController, ATouchThatStartsOnAButtonAndSlidesOffIsTheInterfaces) {
+  DropScene s;
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::RectTransform>();
+  engine::GameObject* button = engine::GameObject::Create("Button", canvas->transform());
+  auto* rt = button->AddComponent<engine::RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0, 0};
+  rt->pivot = {0, 0};
+  rt->sizeDelta = {300, 300};  // the bottom-left corner, well below the drop line
+  button->AddComponent<engine::Image>();
+  int clicks = 0;
+  button->AddComponent<engine::Button>()->onClick().AddLambda([&] { ++clicks; });
+
+  Fruit* held = s.gm->CurrentFruit();
+  ASSERT_NE(held, nullptr);
+  s.Frames(20);  // past the quarter second in which a lift would drop nothing anyway
+  const float x0 = held->transform()->position().x;
+  s.finger.pos = {150, 150};  // on the button
+  s.finger.down = true;
+  s.Frames(2);
+  for (float x : {-1.0f, 1.5f}) {  // slides off over the board
+    s.finger.pos = s.Screen(x);
+    s.Frames(2);
+  }
+  s.Lift();  // and lifts there
+  s.Frames(2);
+  EXPECT_EQ(clicks, 0) << "released off the button";
+  EXPECT_EQ(s.gm->dropCount(), 0);
+  EXPECT_EQ(s.gm->CurrentFruit(), held);
+  EXPECT_FLOAT_EQ(held->transform()->position().x, x0);
+
+  // The next touch on the board is the board's again.
+  s.Press(1.5f);
+  s.Frames(2);
+  s.Lift();
+  EXPECT_EQ(s.gm->dropCount(), 1);
+  EXPECT_NEAR(held->transform()->position().x, 1.5f, 1e-3f);
+}
+
 TEST(GameLife, PausesNestAndAnExtraResumeChangesNothing) {
   DropScene s;
   s.gm->Resume();

@@ -185,6 +185,7 @@ class GameManager : public engine::Component {
   float dropTick_ = 0;
   int uiTouchCount_ = 0;
   bool duringLastChance_ = false;
+  bool touchBeganOverUI_ = false;  // the current touch began on the interface
   engine::Event<int> onChangeNextFruit_;
   int dropCount_ = 0;
 

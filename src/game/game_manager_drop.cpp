@@ -79,13 +79,24 @@ void GameManager::ReloadStep() {
 }
 
 void GameManager::InputStep() {
+  // A touch that begins on the interface belongs to it until the finger lifts, wherever it
+  // slides: the interface clears its selection at touch end before this step runs, so the lift
+  // alone cannot tell. Noted before anything else, so a touch that begins while this step is
+  // held off is still known for what it is.
+  const bool touching = engine::Input::touchCount() > 0;
+  const engine::Touch t = touching ? engine::Input::GetTouch(0) : engine::Touch{};
+  if (touching && t.phase == engine::TouchPhase::Began)
+    touchBeganOverUI_ = engine::EventSystem::IsPointerOverGameObject(t.position) ||
+                        engine::EventSystem::currentSelectedGameObject() != nullptr;
+  const bool interfaceTouch = touching && touchBeganOverUI_;
+  if (!touching || t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) touchBeganOverUI_ = false;
+
   if (PopupManager::IsAnyPopupOpen()) return;
   if (uiTouchCount_ > 0) {
     --uiTouchCount_;
     return;
   }
-  if (engine::Input::touchCount() == 0) return;
-  engine::Touch t = engine::Input::GetTouch(0);
+  if (!touching || interfaceTouch) return;
   if (engine::EventSystem::IsPointerOverGameObject(t.position) || engine::EventSystem::currentSelectedGameObject()) return;
   switch (t.phase) {
     case engine::TouchPhase::Began:
