@@ -106,7 +106,7 @@ TEST_F(EngineTest, InsideABuildScopeHooksWaitSoAwakeSeesItsSiblings) {
     Engine::BuildScope scope;
     parent = Make("parent");
     auto* a = parent->AddComponent<Hooks>("a");
-    a->onAwake = [&] {
+    a->onAwake = [&, a] {  // runs when the scope closes, after `a` itself has gone
       sawSibling = a->GetComponent<Ticker>() != nullptr;
       sawChild = parent->transform()->childCount() == 2;
     };
