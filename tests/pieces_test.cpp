@@ -237,6 +237,29 @@ TEST(Pieces, ClearFreesTheWholeBoard) {
   EXPECT_FLOAT_EQ(Fruit::UniqueZ(), 0.0f);
 }
 
+TEST(Pieces, APieceFromThePoolStartsCleanAndMerges) {
+  BoardFixture b;
+  float r = WorldRadius(b, FruitKind::Two);
+  // Its last life: the alarmed face of a finished game, and freed inside its no-merge pause.
+  Fruit* first = b.Place(FruitKind::Two, {-3, -6 + r});
+  first->SetState(FruitState::Died);
+  first->DelayMerge();
+  b.pool().Free(first->gameObject());
+
+  Fruit* again = b.Place(FruitKind::Two, {-r * 0.98f, -6 + r});
+  ASSERT_EQ(again, first) << "the same instance, reused";
+  EXPECT_EQ(again->State(), FruitState::Idle);
+  EXPECT_FALSE(again->NoMergeFlag());
+  const FruitSkinData& skin = b.assets().fruitSettings.data[1].Skins[static_cast<size_t>(again->CurrentSkin())];
+  ASSERT_NE(again->faceSpriteRenderer, nullptr);
+  EXPECT_EQ(again->faceSpriteRenderer->sprite, skin.Animation01) << "the idle face, not the alarmed one";
+
+  b.Place(FruitKind::Two, {r * 0.98f, -6 + r});
+  b.Step(2);
+  EXPECT_EQ(b.CountOf(FruitKind::Two), 0) << "the reused piece merges";
+  EXPECT_EQ(b.CountOf(FruitKind::Three), 1);
+}
+
 TEST(Pieces, APieceRestingOnOneThatLeavesFallsEvenAsleep) {
   BoardFixture b;
   float r4 = WorldRadius(b, FruitKind::Four), r1 = WorldRadius(b, FruitKind::One);

@@ -81,6 +81,16 @@ void Fruit::Awake() {
 }
 
 void Fruit::OnEnable() {
+  // A piece taken from the pool starts clean: whatever its last life left (the face of a finished
+  // game, a no-merge pause cut short when it was freed, a blink, a red pulse) goes here.
+  currentState_ = FruitState::Idle;
+  m_Tick_ = 0;
+  isEyesClosed_ = false;
+  noMergeFlag_ = false;
+  noMergeTick_ = 0;
+  deadlineTick_ = 0;
+  toRed_ = true;
+
   FruitSettings* settings = Settings();
   int k = KindIndex(kind);
   if (!data_ && settings && k >= 0 && k < static_cast<int>(settings->data.size()))
