@@ -10,8 +10,11 @@
 #include "engine/ui.h"
 
 #include <nlohmann/json.hpp>
+#include "engine/log.h"
+#include "game/deadline.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "services/services.h"
 #include "support/ingame_fixture.h"
 #include "ui/popup.h"
 
@@ -191,6 +194,73 @@ TEST(GameLife, GoingToTheBackgroundSavesTheBoardAndEndingEmptiesIt) {
   EXPECT_TRUE(board["Fruits"].empty());
   EXPECT_EQ(s.assets.cloudData.ClearCount, 1);
   EXPECT_TRUE(s.assets.cloudData.AdFlag);
+}
+
+TEST(GameLife, AFinishedGameLeavesAnEmptyBoardThroughBackgroundAndQuit) {
+  std::string saved;
+  {
+    DropScene s;
+    s.Press(0);
+    s.Lift();
+    s.Frames(120);
+    // The piece that lost the game, still above the line when the game ends.
+    Fruit* over = s.gm->CreateFruit(FruitKind::Three, {1.5f, s.scene.deadline->DeadlineY() + 1.5f, 0}, {});
+    ASSERT_NE(over, nullptr);
+    over->Rigid()->SetGravityScale(0.0f);
+    s.gm->EndGame();
+    s.engine.SendApplicationPause(true);
+    EXPECT_TRUE(nlohmann::json::parse(engine::PlayerPrefs::GetString("GameData", ""))["Fruits"].empty()) << "background";
+    s.engine.SendApplicationPause(false);
+    s.engine.SendApplicationQuit();
+    saved = engine::PlayerPrefs::GetString("GameData", "");
+  }
+  auto board = nlohmann::json::parse(saved);
+  EXPECT_TRUE(board["Fruits"].empty()) << "quit";
+  EXPECT_EQ(board["Score"].get<int>(), 0);
+
+  // The next start begins a fresh game: no reset of a finished board, no interstitial for it.
+  struct CountingAds : AdService {
+    int* shown;
+    explicit CountingAds(int* n) : shown(n) {}
+    void ShowInterstitial() override { ++*shown; }
+  };
+  int interstitials = 0;
+  SetAds(std::make_unique<CountingAds>(&interstitials));
+  engine::Log::Clear();
+  {
+    zumbly::testing::InGameFixture next(3, [&] { engine::PlayerPrefs::SetString("GameData", saved); });
+    EXPECT_EQ(interstitials, 0);
+    EXPECT_FALSE(engine::Log::Contains(engine::LogLevel::Warning, "starts over"));
+    EXPECT_EQ(Fruit::ActivatedFruits().size(), 1u) << "only the held piece";
+    EXPECT_NE(next.gm->CurrentFruit(), nullptr);
+  }
+  SetAds(nullptr);
+}
+
+TEST(GameLife, PiecesOfTheNextGameStartClean) {
+  DropScene s;
+  // The first game ends with a Two on the board: it takes the finished game's face.
+  Fruit* two = s.gm->CreateFruit(FruitKind::Two, {-2.0f, -4.0f, 0}, {});
+  ASSERT_NE(two, nullptr);
+  s.Frames(60);
+  s.gm->EndGame();
+  ASSERT_EQ(two->State(), FruitState::Died);
+  s.gm->ResetGame(false);
+  s.Frames(40);
+
+  // The second game: two Ones merge, and the Two they make is the first game's, reused.
+  float r = s.assets.fruitSettings.data[0].Radius * Fruit::WEIGHT;
+  s.gm->CreateFruit(FruitKind::One, {-r * 0.98f, -4.0f, 0}, {});
+  s.gm->CreateFruit(FruitKind::One, {r * 0.98f, -4.0f, 0}, {});
+  s.Frames(30);
+  Fruit* made = nullptr;
+  for (Fruit* f : Fruit::ActivatedFruits())
+    if (f != s.gm->CurrentFruit() && f->Kind() == FruitKind::Two) made = f;
+  ASSERT_NE(made, nullptr) << "the Ones merged";
+  EXPECT_EQ(made, two);
+  EXPECT_NE(made->State(), FruitState::Died);
+  const FruitSkinData& skin = s.assets.fruitSettings.data[1].Skins[static_cast<size_t>(made->CurrentSkin())];
+  EXPECT_NE(made->faceSpriteRenderer->sprite, skin.Animation04) << "the alarmed face of the finished game";
 }
 
 namespace {

@@ -194,6 +194,7 @@ class GameManager : public engine::Component {
   bool isApplicationBackground_ = false;
   int pauseCount_ = 0;
   bool isLastChanceUsed_ = false;
+  bool gameEnded_ = false;  // from EndGame until the next ResetGame: the saved board stays empty
   engine::Event<> onGameDataLoaded_;
   engine::Event<> onGameEnded_;
 

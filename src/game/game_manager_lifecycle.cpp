@@ -107,6 +107,12 @@ std::string GameManager::GameDataJson() const {
 }
 
 void GameManager::Save() {
+  // A finished game stays finished: its pieces wait on screen under the game-over popup, but
+  // saved again they would come back at the next start, above the line, and reset that game.
+  if (gameEnded_) {
+    SaveEmpty();
+    return;
+  }
   engine::PlayerPrefs::SetString(kGameDataKey, GameDataJson());
   engine::PlayerPrefs::Save();
 }
@@ -211,6 +217,7 @@ void GameManager::GameOver() {
 void GameManager::EndGame() {
   Ads().HideBanner();
   int finalScore = score ? score->Value() : 0;
+  gameEnded_ = true;
   // The record's local copy is staged before the empty board is committed, so both reach the
   // disk in one step: a kill between two commits would either lose this game's best score or
   // bring back a finished board and count the game twice.
@@ -247,6 +254,7 @@ void GameManager::OpenGameoverPopup() {
 }
 
 void GameManager::ResetGame(bool changeSkin) {
+  gameEnded_ = false;
   reloadFlag_ = true;
   isLastChanceUsed_ = false;
   if (score) score->SetValue(0);
