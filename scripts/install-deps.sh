@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libsqlite3-dev libfmt-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-cjk
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev  # the sanitizer and fuzzing builds
 )
 
 missing=()
