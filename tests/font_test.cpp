@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/font.h"
 #include "engine/log.h"
+#include "support/ingame_fixture.h"
 #include "text/font_manager.h"
 #include "text/localization_table.h"
 #include "text/text_keys.h"
@@ -100,7 +101,7 @@ std::shared_ptr<engine::Font> SystemFont(const char* family) {
   return path.empty() ? nullptr : engine::Font::Load(path, 24, index);
 }
 
-class FontManagerTest : public testing::Test {
+class FontManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     latin = SystemFont("Noto Sans");
@@ -183,6 +184,38 @@ TEST_F(FontManagerTest, SystemFontIsTheFirstListedThatHasTheProbe) {
   manager->systemFontPaths = [] { return std::vector<std::string>{}; };  // a device that lists none
   manager->InitializeOSFont(Language::Arabic);
   EXPECT_EQ(fonts[static_cast<size_t>(Language::Arabic)], nullptr);
+}
+
+TEST(FontManagerScene, TheInGameSceneHasOneAndEachCjkLanguageGetsItsOwnFace) {
+  zumbly::testing::InGameFixture game(1);
+  ASSERT_NE(FontManager::Instance(), nullptr) << "the scene made no font manager";
+  struct Case {
+    Language language;
+    const char* family;
+  };
+  // The same Han character (and hangul) is drawn by the language's own regional face.
+  for (Case c : {Case{Language::English, "Noto Sans CJK JP"}, {Language::ChineseSimplified, "Noto Sans CJK SC"},
+                 {Language::ChineseTraditional, "Noto Sans CJK TC"}, {Language::Korean, "Noto Sans CJK KR"},
+                 {Language::Japanese, "Noto Sans CJK JP"}}) {
+    SCOPED_TRACE(std::string(LanguageName(c.language)));
+    const uint64_t before = engine::UiFontChainGeneration();
+    game.assets.language.SetValue(c.language);
+    game.Frames(1);
+    const engine::FontChain& chain = engine::UiFontChain();
+    for (char32_t ch : {U'\u76F4', U'\uAC00'}) {
+      engine::Font* f = chain.FontFor(ch);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->familyName(), c.family);
+    }
+    EXPECT_EQ(chain.FontFor(U'a')->familyName(), "Noto Sans") << "Latin stays with the base font";
+    if (c.language != Language::English) {
+      EXPECT_NE(engine::UiFontChainGeneration(), before) << "labels redraw";
+    }
+  }
+  // Setting the same fonts again keeps the labels' rasters.
+  const uint64_t now = engine::UiFontChainGeneration();
+  engine::SetUiFontChain(FontManager::Instance()->Chain());
+  EXPECT_EQ(engine::UiFontChainGeneration(), now);
 }
 
 TEST(SystemFonts, FontconfigListsTheInstalledFonts) {

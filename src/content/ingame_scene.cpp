@@ -8,6 +8,7 @@
 #include "game/game_manager.h"
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
+#include "text/font_manager.h"
 #include "ui/popup.h"
 
 namespace zumbly {
@@ -106,6 +107,14 @@ InGameScene BuildInGameScene(GameAssets& assets, const InGameLayout& l) {
   engine::GameObject* poolObj = engine::GameObject::Create("ObjectPool");
   s.pool = poolObj->AddComponent<ObjectPool>();
   s.pool->objects = BoardPoolElements(assets, s.pieces);
+
+  // The scene's labels, and the player names of the ranking, find their fonts through it; it
+  // stays for the rest of the run once made.
+  if (!FontManager::Instance()) {
+    engine::GameObject* fonts = engine::GameObject::Create("FontManager", nullptr, false);
+    fonts->AddComponent<FontManager>()->currentLanguage = &assets.language;
+    fonts->SetActive(true);
+  }
   return s;
 }
 

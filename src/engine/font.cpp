@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <strings.h>
 #include <unordered_set>
@@ -453,28 +454,59 @@ FontChain& UiChainSlot() {
   static FontChain chain;
   return chain;
 }
+uint64_t& UiChainGeneration() {
+  static uint64_t generation = 0;
+  return generation;
+}
 }  // namespace
 
-void SetUiFontChain(FontChain chain) { UiChainSlot() = std::move(chain); }
+void SetUiFontChain(FontChain chain) {
+  FontChain& slot = UiChainSlot();
+  // The same fonts again (a scene that sets its chain anew) keep the labels' rasters.
+  if (slot.fonts() == chain.fonts()) return;
+  slot = std::move(chain);
+  ++UiChainGeneration();
+}
 
 const FontChain& UiFontChain() { return UiChainSlot().empty() ? DefaultFontChain() : UiChainSlot(); }
 
-const FontChain& DefaultFontChain() {
-  static const FontChain chain = [] {
-    FontChain c;
-    for (const char* family : {"Noto Sans", "Noto Sans CJK JP", "Noto Sans Arabic", "Noto Sans Hebrew",
-                               "Noto Sans Devanagari", "DejaVu Sans"}) {
+uint64_t UiFontChainGeneration() { return UiChainGeneration(); }
+
+const char* CjkFamily(CjkFace face) {
+  switch (face) {
+    case CjkFace::SimplifiedChinese: return "Noto Sans CJK SC";
+    case CjkFace::TraditionalChinese: return "Noto Sans CJK TC";
+    case CjkFace::Korean: return "Noto Sans CJK KR";
+    case CjkFace::Japanese: break;
+  }
+  return "Noto Sans CJK JP";
+}
+
+const FontChain& DefaultFontChain(CjkFace cjk) {
+  // Each family is opened once and shared by the chains; a missing one is reported once.
+  static std::map<std::string, std::shared_ptr<Font>> opened;
+  static std::array<std::unique_ptr<FontChain>, kCjkFaceCount> chains;
+  auto slot = static_cast<size_t>(cjk);
+  if (slot >= chains.size()) slot = 0;
+  if (chains[slot]) return *chains[slot];
+  auto chain = std::make_unique<FontChain>();
+  for (const char* family : {"Noto Sans", CjkFamily(static_cast<CjkFace>(slot)), "Noto Sans Arabic", "Noto Sans Hebrew",
+                             "Noto Sans Devanagari", "DejaVu Sans"}) {
+    auto [it, fresh] = opened.try_emplace(family);
+    if (fresh) {
       int index = 0;
       std::string path = FindSystemFont(family, &index);
-      if (path.empty()) {
+      if (path.empty())
         Log::Warning("font: system font \"{}\" not found; its scripts may show gaps", family);
-        continue;
-      }
-      c.Add(Font::Load(path, 32, index));
+      else
+        it->second = Font::Load(path, 32, index);
     }
-    return c;
-  }();
-  return chain;
+    chain->Add(it->second);
+  }
+  chains[slot] = std::move(chain);
+  return *chains[slot];
 }
+
+const FontChain& DefaultFontChain() { return DefaultFontChain(CjkFace::Japanese); }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 // keep reading left-to-right).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -125,9 +126,19 @@ std::string FindSystemFont(const std::string& family, int* faceIndex = nullptr);
 // else DefaultFontChain(). Setting an empty chain returns to the default.
 void SetUiFontChain(FontChain chain);
 const FontChain& UiFontChain();
+// Changes whenever SetUiFontChain sets other fonts: labels drawn before are to be drawn again.
+uint64_t UiFontChainGeneration();
 
-// Noto Sans, then CJK, Arabic, Hebrew, Devanagari (whichever are installed), then DejaVu Sans:
-// covers all of the game's languages. Built once, at 32 pt; pass a point size in the style.
+// Which regional face of the CJK fonts draws Han characters, kana and hangul: the same code point
+// has a different glyph in Japanese, Chinese (Simplified, Traditional) and Korean typography.
+enum class CjkFace { Japanese, SimplifiedChinese, TraditionalChinese, Korean };
+constexpr int kCjkFaceCount = 4;
+const char* CjkFamily(CjkFace face);  // "Noto Sans CJK JP", "... SC", "... TC", "... KR"
+
+// Noto Sans, then the CJK face asked for, Arabic, Hebrew, Devanagari (whichever are installed),
+// then DejaVu Sans: covers all of the game's languages. Each built once, at 32 pt, sharing the
+// fonts they have in common; pass a point size in the style. Without an argument, Japanese.
+const FontChain& DefaultFontChain(CjkFace cjk);
 const FontChain& DefaultFontChain();
 
 }  // namespace engine

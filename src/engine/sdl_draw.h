@@ -134,7 +134,7 @@ class SdlDrawCache {
     std::shared_ptr<Texture> raster;
     int64_t lastUsed = 0;
   };
-  using TextKey = std::tuple<std::string, int, bool, int, int, const void*>;
+  using TextKey = std::tuple<std::string, int, bool, int, int, uint64_t>;
 
   std::unordered_map<const Texture*, Converted> converted_;
   std::map<TextKey, TextEntry> texts_;
@@ -145,7 +145,7 @@ class SdlDrawCache {
 // bitmap font. Never null; an empty text gives a 1 x 1 transparent raster.
 std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
 // Changes when labels are to be drawn with other fonts (a language switch), so rasters redo.
-const void* LabelFontsIdentity();
+uint64_t LabelFontsIdentity();
 // The built-in 5 x 7 bitmap font: digits, Latin letters and common signs; others draw as a box.
 std::shared_ptr<Texture> RasterizeBitmapText(const std::string& utf8, int pixelSize, Color colour);
 

@@ -116,10 +116,7 @@ namespace {
 const FontChain& LabelFonts() { return UiFontChain(); }
 }  // namespace
 
-const void* LabelFontsIdentity() {
-  const FontChain& chain = LabelFonts();
-  return chain.empty() ? nullptr : chain.fonts().front().get();
-}
+uint64_t LabelFontsIdentity() { return UiFontChainGeneration(); }
 
 std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align) {
   const FontChain& chain = LabelFonts();

@@ -76,11 +76,25 @@ void FontManager::BuildFallbackChain() {
   }
 }
 
+engine::CjkFace FontManager::CjkFaceFor(Language language) {
+  switch (language) {
+    case Language::ChineseSimplified: return engine::CjkFace::SimplifiedChinese;
+    case Language::ChineseTraditional: return engine::CjkFace::TraditionalChinese;
+    case Language::Korean: return engine::CjkFace::Korean;
+    default: return engine::CjkFace::Japanese;
+  }
+}
+
+void FontManager::OnLanguageChanged() {
+  if (instance == this) engine::SetUiFontChain(Chain());
+}
+
 engine::FontChain FontManager::Chain() const {
   engine::FontChain chain = engine::FontChain::FromFallbacks(baseFont);
   std::unordered_set<const engine::Font*> have;
   for (const auto& f : chain.fonts()) have.insert(f.get());
-  for (const auto& f : engine::DefaultFontChain().fonts())
+  const Language language = currentLanguage ? currentLanguage->Value() : Language::English;
+  for (const auto& f : engine::DefaultFontChain(CjkFaceFor(language)).fonts())
     if (have.insert(f.get()).second) chain.Add(f);
   return chain;
 }

@@ -68,8 +68,12 @@ class FontManager : public engine::Component {
 
   // Base font -> first language font -> next language font ..., each with exactly one fallback.
   void BuildFallbackChain();
-  // What labels are drawn with: the fallback chain, then the default fonts for anything it lacks.
+  // What labels are drawn with: the fallback chain, then the default fonts for anything it lacks,
+  // with the CJK face of the current language.
   engine::FontChain Chain() const;
+  // The CJK face a language's labels use: Chinese (either script) and Korean their own, every
+  // other language the Japanese one.
+  static engine::CjkFace CjkFaceFor(Language language);
 
   // The creation list grown or cut to eighteen entries, entry i for Language i.
   void NormalizeCreationData();
@@ -81,7 +85,8 @@ class FontManager : public engine::Component {
   void OnDestroy() override;
 
  private:
-  void OnLanguageChanged() {}  // the fonts serve every language at once; nothing to switch
+  // The fonts serve every language at once; only the CJK face follows the language.
+  void OnLanguageChanged();
 
   static inline FontManager* instance = nullptr;
   VariableLanguage* subscribed_ = nullptr;
