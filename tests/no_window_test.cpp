@@ -2,6 +2,8 @@
 // says what happened and how to get a window, the bot plays in memory, and nothing is kept.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +90,9 @@ TEST(NoWindow, SaysSoInOneLineAndKeepsNothing) {
     fs::create_directories(data);
     std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(), "PATH=/usr/bin:/bin"};
     if (!c.display.empty()) env.push_back("DISPLAY=" + c.display);
+    // A sanitizer build's settings (its suppression file among them) reach the game too.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     std::vector<std::string> args;
     std::vector<std::string> made = {data.string()};
     if (c.dataDirGiven) {
