@@ -44,9 +44,19 @@ namespace zumbly {
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
+// The art is drawn on first use, not here: the desktop opens its window first.
 PieceSpriteSource LibrarySprites() {
-  const SpriteLibrary* lib = &SpriteLibrary::Shared();
-  return [lib](int skin, int kind, std::string_view part) { return lib->Piece(skin, kind, part); };
+  return [](int skin, int kind, std::string_view part) { return SpriteLibrary::Shared().Piece(skin, kind, part); };
+}
+
+// The size the player last left the window at, kept with the other preferences.
+constexpr const char* kWindowWidthKey = "DesktopWindowWidth";
+constexpr const char* kWindowHeightKey = "DesktopWindowHeight";
+
+void KeepWindowSize(const engine::SdlBackend& sdl) {
+  if (sdl.windowWidth() <= 0 || sdl.windowHeight() <= 0) return;
+  engine::PlayerPrefs::SetInt(kWindowWidthKey, sdl.windowWidth());
+  engine::PlayerPrefs::SetInt(kWindowHeightKey, sdl.windowHeight());
 }
 
 engine::GameObject* SpriteObject(const char* name, const engine::Sprite* sprite, engine::Vector2 at, engine::Vector2 size,
@@ -180,18 +190,27 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
   {
     GameAssets assets(LibrarySprites());
     GoogleSheetTable texts;
-    LoadTexts(texts);
     assets.ResetVariables();
     engine::Engine engine;
     engine::Random::InitState(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-    std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, {}, why);
-    if (sdl) {
-      opened = true;
-      // Only a game that got its window touches the data folder: without one, nothing is kept.
+    engine::SdlOptions so;
+    so.fitDisplay = true;
+    so.firstFrame = kSplashBackdrop;
+    // Only a game that got its display touches the data folder: without one, nothing is kept.
+    so.chosenSize = [&o]() -> std::pair<int, int> {
       engine::PlayerPrefs::OpenDataDir(o.dataDir.empty() ? engine::PlayerPrefs::DefaultDataDir()
                                                           : std::filesystem::path(o.dataDir));
+      return {engine::PlayerPrefs::GetInt(kWindowWidthKey, 0), engine::PlayerPrefs::GetInt(kWindowHeightKey, 0)};
+    };
+    std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(engine, so, why);
+    if (sdl) {
+      opened = true;
+      // The window shows the splash's backdrop already; the rest loads behind it.
+      LoadTexts(texts);
       engine::Audio::StartDevice();  // the sound card when there is one, else silence (logged)
       ForwardScreenSize(*sdl, assets);
+      engine::SdlBackend* window = sdl.get();
+      sdl->screenSizeChanged().AddLambda([window](int, int) { KeepWindowSize(*window); });
       // The splash comes first and leads into the game scene, which the desktop dresses.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
       RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"), [&assets, &texts] { BuildDesktopScene(assets, &texts); }});
@@ -215,6 +234,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       };
       engine.LoadSceneNow(probe == "board" ? kInGameScene : kSplashScene);
       engine::RunWindowed(engine, *sdl);
+      KeepWindowSize(*sdl);
       engine::SetUrlOpener({});
       SetSharing(nullptr);
       sdl.reset();

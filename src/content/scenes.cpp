@@ -25,7 +25,7 @@ void BuildSplashScene(GameAssets& assets, const engine::Sprite* logo) {
   camObj->transform()->SetLocalPosition({0, 0, -10});
   auto* cam = camObj->AddComponent<engine::Camera>();
   cam->isMain = true;
-  cam->backgroundColor = {1, 1, 1, 1};
+  cam->backgroundColor = kSplashBackdrop;
 
   engine::GameObject* logoObj = engine::GameObject::Create("CompanyLogo");
   auto* sr = logoObj->AddComponent<engine::SpriteRenderer>();

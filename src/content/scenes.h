@@ -15,6 +15,8 @@ namespace zumbly {
 class SpriteLibrary;
 
 inline constexpr const char* kSplashScene = "Splash";
+// The splash's plain backdrop, which the window shows from its first moment.
+inline constexpr engine::Color kSplashBackdrop{1, 1, 1, 1};
 
 // The merge effects' pictures from the drawn art: the cloud's four frames and both sparkles.
 EffectSprites ArtEffectSprites(const SpriteLibrary& lib);

@@ -65,24 +65,92 @@ bool SdlBackend::Open(std::string* why) {
     return false;
   }
   videoInitialised_ = true;
-  Uint32 flags = SDL_WINDOW_SHOWN | (options_.resizable ? SDL_WINDOW_RESIZABLE : 0);
+  Uint32 flags = (options_.fitDisplay ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) | (options_.resizable ? SDL_WINDOW_RESIZABLE : 0);
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
                              options_.height, flags);
   if (!window_) {
     *why = std::string("SDL window: ") + SDL_GetError();
     return false;
   }
+  if (options_.fitDisplay) FitToDisplay();
   cache_ = std::make_unique<SdlDrawCache>();
   int threads = options_.paintThreads > 0 ? options_.paintThreads
                                           : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
   painter_ = std::make_unique<BandPainter>(threads);
   if (!MakeFrame(why)) return false;
+  PresentFirstFrame();
   // Whatever the window said while it was being made (shown, maybe hidden and shown again) is
   // its birth, not the player leaving, so it must not reach the game as a pause.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
   Screen::SetSize(width_, height_);
   return true;
+}
+
+// ------------------------------------------------------------------ fitting the display
+
+WindowSize FitWindow(WindowSize usable, WindowBorders b, WindowSize wanted, float aspect) {
+  // Below this the labels stop being readable; a display smaller still gets what it has.
+  constexpr int kMinWidth = 270, kMinHeight = 480;
+  if (!(aspect > 0)) aspect = 9.0f / 16.0f;
+  const int availW = std::max(1, usable.width - b.left - b.right);
+  const int availH = std::max(1, usable.height - b.top - b.bottom);
+  double w = 0, h = 0;
+  if (wanted.width > 0 && wanted.height > 0) {
+    w = wanted.width;
+    h = wanted.height;
+    double shrink = std::min({1.0, availW / w, availH / h});
+    w = std::max<double>(w * shrink, std::min(kMinWidth, availW));
+    h = std::max<double>(h * shrink, std::min(kMinHeight, availH));
+  } else {
+    h = std::min<double>(availH, availW / aspect);
+    w = h * aspect;
+  }
+  return {std::clamp(static_cast<int>(w), 1, availW), std::clamp(static_cast<int>(h), 1, availH)};
+}
+
+// The window opens hidden at the size it will keep: the largest that fits (or the player's own),
+// inside the part of the display that panels and docks leave free, then shows. The decorations
+// are known only once the window manager has framed the window, so the first fit guesses a title
+// bar and a second one corrects it.
+void SdlBackend::FitToDisplay() {
+  WindowSize wanted{options_.width, options_.height};
+  if (options_.chosenSize) {
+    auto [w, h] = options_.chosenSize();
+    wanted = {w, h};
+  }
+  int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0 && SDL_GetDisplayBounds(display, &area) != 0) {
+    if (wanted.width > 0 && wanted.height > 0) SDL_SetWindowSize(window_, wanted.width, wanted.height);
+    SDL_ShowWindow(window_);
+    return;
+  }
+  const WindowSize usable{area.w, area.h};
+  auto place = [&](WindowBorders b) {
+    WindowSize s = FitWindow(usable, b, wanted, options_.fitAspect);
+    SDL_SetWindowSize(window_, s.width, s.height);
+    int availW = area.w - b.left - b.right, availH = area.h - b.top - b.bottom;
+    SDL_SetWindowPosition(window_, area.x + b.left + std::max(0, (availW - s.width) / 2),
+                          area.y + b.top + std::max(0, (availH - s.height) / 2));
+  };
+  WindowBorders guess{32, 0, 0, 0};
+  place(guess);
+  SDL_ShowWindow(window_);
+  SDL_PumpEvents();
+  WindowBorders real;
+  if (SDL_GetWindowBordersSize(window_, &real.top, &real.left, &real.bottom, &real.right) == 0 &&
+      (real.top != guess.top || real.left != guess.left || real.bottom != guess.bottom || real.right != guess.right))
+    place(real);
+}
+
+// The backdrop colour at once, before the scenes and their art are made.
+void SdlBackend::PresentFirstFrame() {
+  const Color c = options_.firstFrame;
+  auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  SDL_FillRect(frame_, nullptr, SDL_MapRGBA(frame_->format, byte(c.r), byte(c.g), byte(c.b), 255));
+  Present();
+  readBackFrame_ = -1;
 }
 
 // We draw into a surface of our own, always ARGB, with SDL's software renderer on it, and copy it

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,33 @@ struct SdlOptions {
   // Threads that paint the frame (in bands); 0: up to 4, as the machine has cores. The frame is
   // the same bytes whatever the number.
   int paintThreads = 0;
+  // Size the window to the display: `width` x `height` is then what the player chose last time
+  // (0 x 0: nothing chosen yet, take the largest size of the width:height ratio below that fits),
+  // and either way the window stays inside the display's usable area less its decorations.
+  bool fitDisplay = false;
+  float fitAspect = 9.0f / 16.0f;  // width over height when nothing was chosen
+  // With fitDisplay: asked once the display has answered, before the window opens, for the size
+  // the player chose last time (0 x 0: none). Lets the caller open its stored data only when
+  // there is a window to play in. Empty: width x height.
+  std::function<std::pair<int, int>()> chosenSize;
+  // Painted and shown the moment the window opens, before anything else is loaded, so the
+  // window never shows undrawn pixels.
+  Color firstFrame{1, 1, 1, 1};
 };
+
+// What the window manager adds around the drawable part of a window.
+struct WindowBorders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+struct WindowSize {
+  int width = 0, height = 0;
+  constexpr bool operator==(const WindowSize&) const = default;
+};
+
+// The window's drawable size: `wanted` when it has a size (kept to its shape, shrunk to fit),
+// else the largest size of `aspect` (width / height). Never larger than `usable` less `borders`,
+// and never below a size where the game still reads (unless the display itself is smaller).
+WindowSize FitWindow(WindowSize usable, WindowBorders borders, WindowSize wanted, float aspect);
 
 // One pixel as read back from the frame: 8-bit channels.
 struct Pixel {
@@ -78,6 +105,9 @@ class SdlBackend : public FrameBackend {
   void SetWindowSize(int width, int height);
 
   int width() const { return width_; }
+  // The window's size in window coordinates (what the player resizes; HiDPI may draw more).
+  int windowWidth() const { return windowWidth_; }
+  int windowHeight() const { return windowHeight_; }
   int height() const { return height_; }
   bool minimized() const { return minimized_; }
   int64_t framesDrawn() const { return framesDrawn_; }
@@ -93,6 +123,8 @@ class SdlBackend : public FrameBackend {
  private:
   SdlBackend(Engine& engine, const SdlOptions& options);
   bool Open(std::string* why);
+  void FitToDisplay();
+  void PresentFirstFrame();
   void HandleEvent(const SDL_Event& e);
   void HandleWindowEvent(const SDL_Event& e);
   void ReportPointer();
