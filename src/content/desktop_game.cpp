@@ -71,6 +71,30 @@ engine::GameObject* SpriteObject(const char* name, const engine::Sprite* sprite,
   return g;
 }
 
+// The backdrop covers the camera's whole view at any window shape, scaled alike in x and y so its
+// bubbles stay round: the bars beside or above the board show the game's own sky, never the
+// camera's clear colour.
+class BackdropCover : public engine::Component {
+ public:
+  engine::Camera* camera = nullptr;
+  void Start() override { Fit(); }
+  void LateUpdate() override { Fit(); }
+
+ private:
+  void Fit() {
+    auto* sr = GetComponent<engine::SpriteRenderer>();
+    if (!camera || !sr || !sr->sprite) return;
+    const engine::Vector2 u = sr->sprite->sizeInUnits();
+    if (u.x <= 0 || u.y <= 0) return;
+    const float viewH = camera->orthographicSize * 2.0f;
+    const float viewW = viewH * camera->aspect();
+    const float s = std::max(viewW / u.x, viewH / u.y) * 1.02f;  // a hair over, for rounding at the edges
+    const engine::Vector3 c = camera->transform()->position();
+    transform()->SetPosition({c.x, c.y, transform()->position().z});
+    transform()->SetLocalScale({s, s, 1});
+  }
+};
+
 // A band stretched to `width` in x; a renderer already holding a sprite is left as it is.
 void DressBand(engine::SpriteRenderer* sr, const engine::Sprite* sprite, float width) {
   if (!sr || sr->sprite) return;
@@ -129,7 +153,9 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
 
   // The background covers the camera's whole view (a little more, for wider windows).
   float viewH = layout.cameraSize * 2.0f;
-  SpriteObject("Background", lib.Get("board/background"), layout.cameraPosition, {viewH, viewH * 1.05f}, -100);
+  engine::GameObject* background =
+      SpriteObject("Background", lib.Get("board/background"), layout.cameraPosition, {viewH, viewH * 1.05f}, -100);
+  background->AddComponent<BackdropCover>()->camera = s.camera;
 
   float th = box.thickness;
   engine::Transform* boxT = s.box.root->transform();
@@ -163,6 +189,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   if (!Localization::Instance())
     engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
   Hud hud = BuildHud(assets, lib, table);
+  d.hud = hud;
   d.scoreText = hud.scoreText;
   d.maxScoreText = hud.maxScoreText;
   d.next = hud.next;

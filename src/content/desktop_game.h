@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "content/hud_content.h"
 #include "content/ingame_scene.h"
 #include "content/popup_content.h"
 
@@ -65,10 +66,11 @@ struct DesktopScene {
   engine::Text* maxScoreText = nullptr;
   engine::Image* next = nullptr;
   Popups popups;
+  Hud hud;
 };
 
 // Plays `drops` bot drops under the offscreen driver (set when SDL_VIDEODRIVER is unset), draws
-// one 540x960 frame and writes it. `inspect` sees the frame before the scene is torn down.
+// one frame of the asked size and writes it. `inspect` sees the frame before the scene is torn down.
 // False (with `why`) when no frame could be made or written.
 bool RunScreenshot(const ScreenshotOptions& options, std::string* why,
                    const std::function<void(engine::SdlBackend&, const DesktopScene&)>& inspect = {});

@@ -5,6 +5,7 @@
 #include "content/ingame_scene.h"
 #include "engine/engine.h"
 #include "engine/time.h"
+#include "presentation/safe_area.h"
 #include "presentation/tween.h"
 #include "text/localized_string.h"
 #include "text/text_keys.h"
@@ -82,17 +83,24 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   engine::GameObject* root = engine::GameObject::Create("InGame");
   h.canvas = root->AddComponent<engine::Canvas>();
   h.canvas->sortingOrder = 10;
-  engine::Transform* c = root->transform();
+  // The layout below is for 1080 x 1920. A narrower window gets a taller canvas rather than a
+  // squeezed row, and a wider one keeps the HUD in a 1080-wide column over the board, inside the
+  // safe area, so nothing overlaps and every label sits on the backdrop.
+  h.canvas->fitReferenceInside = true;
+  engine::RectTransform* column = Rect("SafeArea", root->transform(), {0, 0}, {0, 0}, {1080, 1920});
+  column->gameObject()->AddComponent<SafeAreaColumn>()->maxWidth = 1080;
+  engine::Transform* c = column->transform();
 
-  // Top band: best score, score, next piece. It stays clear of the held piece under it.
-  engine::Text* bestCaption = Label("BestCaption", c, kTopLeft, {194, -58}, {300, 56}, 40, engine::TextAnchor::MiddleLeft);
+  // Top band: best score, score, next piece. It stays clear of the held piece under it, and the
+  // three never share a pixel: best 44..304, score 340..740, the next piece's frame 870..1040.
+  engine::Text* bestCaption = Label("BestCaption", c, kTopLeft, {174, -58}, {260, 56}, 40, engine::TextAnchor::MiddleLeft);
   Localize(bestCaption, table, keys::kBest);
-  h.maxScoreText = Label("MaxScoreText", c, kTopLeft, {194, -129}, {300, 90}, 64, engine::TextAnchor::MiddleLeft);
-  h.scoreText = Label("ScoreText", c, kTop, {0, -111}, {460, 150}, 110, engine::TextAnchor::MiddleCenter);
+  h.maxScoreText = Label("MaxScoreText", c, kTopLeft, {174, -132}, {260, 90}, 64, engine::TextAnchor::MiddleLeft);
+  h.scoreText = Label("ScoreText", c, kTop, {0, -111}, {400, 150}, 110, engine::TextAnchor::MiddleCenter);
 
   // The next piece hangs in its frame under the swinging lamp.
   engine::Image* light = Picture("HangerLight", c, kTopRight, {-125, -100}, {230, 230}, lib.Get("ui/hanger_light"));
-  Picture("NextFrame", c, kTopRight, {-125, -115}, {170, 170}, lib.Get("ui/next_frame"));
+  engine::Image* nextFrame = Picture("NextFrame", c, kTopRight, {-125, -115}, {170, 170}, lib.Get("ui/next_frame"));
   FruitDisplay nextPicture = PiecePicture("Next", c, kTopRight, {-125, -115}, 120);
   h.next = nextPicture.ImageTarget;
   h.face = nextPicture.FaceTarget;
@@ -158,6 +166,11 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   g->coinPrev = &assets.coinPrev;
   g->coinText = coinText;
   h.inGame = g;
+  h.blocks = {bestCaption->rectTransform(), h.maxScoreText->rectTransform(), h.scoreText->rectTransform(),
+              nextFrame->rectTransform(),   settings->GetComponent<engine::RectTransform>(),
+              ranking->GetComponent<engine::RectTransform>(), ring,
+              skinShop->GetComponent<engine::RectTransform>(), shop->GetComponent<engine::RectTransform>()};
+  h.hangerLight = light;
   return h;
 }
 

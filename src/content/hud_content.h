@@ -24,6 +24,10 @@ struct Hud {
   engine::Text* maxScoreText = nullptr;
   engine::Image* next = nullptr;
   engine::Image* face = nullptr;
+  engine::Image* hangerLight = nullptr;
+  // The parts that must stay on screen and apart at any window shape: the best-score caption and
+  // value, the score, the next piece's frame, the four buttons and the ring of evolution.
+  std::vector<engine::RectTransform*> blocks;
 };
 
 // Makes the HUD on a new canvas object named "InGame" (in the current scene). `table` labels

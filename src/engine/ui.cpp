@@ -29,7 +29,9 @@ void CollectGraphics(GameObject* g, std::vector<Graphic*>& out) {
 // ------------------------------------------------------------------ canvas
 
 float Canvas::scaleFactor() const {
-  return referenceResolution.y > 0 ? static_cast<float>(Screen::height()) / referenceResolution.y : 1.0f;
+  float byHeight = referenceResolution.y > 0 ? static_cast<float>(Screen::height()) / referenceResolution.y : 1.0f;
+  if (!fitReferenceInside || referenceResolution.x <= 0) return byHeight;
+  return std::min(byHeight, static_cast<float>(Screen::width()) / referenceResolution.x);
 }
 
 Rect Canvas::canvasRect() const {

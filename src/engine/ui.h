@@ -18,7 +18,12 @@ class Canvas : public Component {
  public:
   Vector2 referenceResolution{1080, 1920};
   int sortingOrder = 0;
-  // Screen pixels per canvas unit: the screen height over the reference height.
+  // Off: the canvas matches the screen's height (a wider screen gets a wider canvas). On: the
+  // whole reference rectangle fits inside the screen, so a narrower screen gets a taller canvas
+  // instead of cutting off or squeezing what was laid out side by side.
+  bool fitReferenceInside = false;
+  // Screen pixels per canvas unit: the screen height over the reference height, or the smaller
+  // of width and height ratios when fitReferenceInside.
   float scaleFactor() const;
   Rect canvasRect() const;  // in canvas units
   void Awake() override;

@@ -1,0 +1,23 @@
+#include "presentation/safe_area.h"
+
+#include <algorithm>
+
+#include "engine/render.h"
+#include "engine/ui.h"
+
+namespace zumbly {
+
+void SafeAreaColumn::Fit() {
+  auto* rt = GetComponent<engine::RectTransform>();
+  engine::Canvas* canvas = rt ? rt->canvas() : nullptr;
+  if (!canvas) return;
+  const float s = canvas->scaleFactor();
+  if (!(s > 0)) return;
+  const engine::Rect safe = engine::Screen::safeArea();  // pixels, origin at the bottom left
+  rt->anchorMin = rt->anchorMax = {0, 0};
+  rt->pivot = {0.5f, 0.5f};
+  rt->anchoredPosition = {(safe.x + safe.width * 0.5f) / s, (safe.y + safe.height * 0.5f) / s};
+  rt->sizeDelta = {std::min(safe.width / s, maxWidth), safe.height / s};
+}
+
+}  // namespace zumbly
