@@ -40,7 +40,7 @@ Texture Ribbon() {
   const Px pink = ToPx(KindColor(7));
   Outlined(cv, 8, 8, 312, 72, [](float x, float y) { return sdf::RoundBox(x, y, 160, 40, 148, 28, 26); },
            [&](float, float y) { return Mix(Lighten(pink, 0.25f), pink, Smoothstep(12, 60, y)); }, 4.0f);
-  cv.FillRoundBox(160, 22, 118, 5, 5, WithAlpha(kWhite, 0.4f));
+  cv.FillRoundBox(160, 17, 110, 3, 3, WithAlpha(kWhite, 0.35f));
   return std::move(cv).ToTexture();
 }
 

@@ -336,6 +336,8 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
     if (sdl) {
       ForwardScreenSize(*sdl, assets);
       SetSharing(std::make_unique<DesktopSharing>(sdl.get()));
+      // The picture shows the merge puffs and the coins as the window does.
+      assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
       bool failed = false;
       DesktopScene scene = BuildDesktopScene(assets, &texts);
       GameManager* gm = scene.board.controller;

@@ -227,6 +227,14 @@ struct UiPainter {
     float fill = Clamp01(img.fillAmount);
     if (fill <= 0) return;
     TexelPlacement place = Stretch(r, src);
+    // An element turned about z (a spinning ring, turning light) turns about its pivot.
+    if (float turn = img.transform()->localEulerAngles().z; turn != 0.0f) {
+      place.pivotX = r.x + rt->pivot.x * r.width;
+      place.pivotY = H - (r.y + rt->pivot.y * r.height);
+      place.pivotU = rt->pivot.x * static_cast<float>(src.w);
+      place.pivotV = (1.0f - rt->pivot.y) * static_cast<float>(src.h);
+      place.rotationRadians = turn * kDeg2Rad;
+    }
     // Horizontal fill from the left: the same share of the sprite and of the rectangle.
     src.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(src.w) * fill)));
     out.push_back({tex, src, place, m});
