@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/sdl_draw.h"
+#include "engine/paint_threads.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render.h"
+#include "engine/paint_threads.h"
 #include "engine/sdl_draw.h"
 #include "engine/time.h"
 

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/sdl_backend.h"
+#include "engine/paint_threads.h"
 #include "engine/sdl_draw.h"
 #include "engine/ui.h"
 

@@ -10,10 +10,6 @@
 #include <utility>
 #include <unordered_map>
 #include <vector>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "engine/render.h"
 
@@ -56,9 +52,7 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
 // A solid rectangle (x0 <= x < x1, y0 <= y < y1, y down) in the material's colour and opacity.
 void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMaterial& m);
 
-// A frame's drawing, recorded in order and then painted in horizontal bands that the threads take
-// as they come free: every pixel still sees the same draws in the same order, so the frame is the
-// same bytes whatever the number of threads.
+// One draw of a frame, recorded in order; the paint threads (paint_threads.h) carry them out.
 struct DrawCommand {
   TexelImage img;  // no texels: a solid fill of `fill`
   TexelRect src;
@@ -67,41 +61,9 @@ struct DrawCommand {
   int fill[4] = {0, 0, 0, 0};  // x0, y0, x1, y1
 };
 
-// What a band does besides the draws: fill with the background first, copy to the window's
-// pixels (same layout, XRGB) after.
-struct FrameWork {
-  bool clear = false;
-  uint32_t clearPixel = 0;
-  uint32_t* copyTo = nullptr;
-  int copyPitch = 0;  // pixels a row
-};
-
-class BandPainter {
- public:
-  explicit BandPainter(int threads);
-  ~BandPainter();
-  BandPainter(const BandPainter&) = delete;
-  BandPainter& operator=(const BandPainter&) = delete;
-  void Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target, const FrameWork& frame = {});
-  int threads() const { return static_cast<int>(workers_.size()) + 1; }
-
- private:
-  void Work();
-  void PaintBands();
-  void PaintBand(int band);
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  const std::vector<DrawCommand>* commands_ = nullptr;
-  std::vector<std::pair<int, int>> rows_;  // per command: first row, one past the last
-  TexelTarget target_;
-  FrameWork frame_;
-  std::atomic<int> nextBand_{0};
-  int bands_ = 0;
-  uint64_t generation_ = 0;
-  int pending_ = 0;
-  bool stop_ = false;
-};
+// The pixel rows a command can touch (y0 <= y < y1, y down); empty (y0 > y1) for a draw that
+// cannot be placed.
+std::pair<int, int> CommandRows(const DrawCommand& c);
 
 // Each engine texture converted once per version for the rasterizer, and the text rasters.
 class SdlDrawCache {

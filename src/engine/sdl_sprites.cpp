@@ -261,100 +261,14 @@ void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMater
   }
 }
 
-// ------------------------------------------------------------------ bands
+// ------------------------------------------------------------------ rows
 
-namespace {
-// Rows a band: small enough that a thread the machine keeps waiting leaves its share to the
-// others, large enough that each sprite's setup is paid only a few times a frame.
-constexpr int kBandRows = 32;
-}  // namespace
-
-BandPainter::BandPainter(int threads) {
-  for (int i = 1; i < std::max(1, threads); ++i) workers_.emplace_back([this] { Work(); });
-}
-
-BandPainter::~BandPainter() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  for (auto& t : workers_) t.join();
-}
-
-void BandPainter::PaintBand(int band) {
-  TexelTarget t = target_;
-  t.clipY0 = target_.clipY0 + band * kBandRows;
-  t.clipY1 = std::min(target_.clipY1, t.clipY0 + kBandRows);
-  const int width = t.clipX1 - t.clipX0;
-  if (frame_.clear)
-    for (int y = t.clipY0; y < t.clipY1; ++y) {
-      uint32_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0;
-      std::fill(row, row + width, frame_.clearPixel);
-    }
-  const std::vector<DrawCommand>& commands = *commands_;
-  for (size_t i = 0; i < commands.size(); ++i) {
-    if (rows_[i].first >= t.clipY1 || rows_[i].second <= t.clipY0) continue;
-    const DrawCommand& c = commands[i];
-    if (c.img.texels) DrawTexels(c.img, c.src, c.at, c.m, t);
-    else FillRect(t, c.fill[0], c.fill[1], c.fill[2], c.fill[3], c.m);
-  }
-  if (frame_.copyTo)
-    for (int y = t.clipY0; y < t.clipY1; ++y)
-      std::copy_n(t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0, width,
-                  frame_.copyTo + static_cast<ptrdiff_t>(y) * frame_.copyPitch + t.clipX0);
-}
-
-void BandPainter::PaintBands() {
-  for (int band; (band = nextBand_.fetch_add(1, std::memory_order_relaxed)) < bands_;) PaintBand(band);
-}
-
-void BandPainter::Work() {
-  uint64_t seen = 0;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-    }
-    PaintBands();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--pending_ == 0) done_.notify_one();
-  }
-}
-
-void BandPainter::Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target, const FrameWork& frame) {
-  // The rows each draw can touch, worked out once, so a band passes over what misses it.
-  rows_.resize(commands.size());
-  for (size_t i = 0; i < commands.size(); ++i) {
-    const DrawCommand& c = commands[i];
-    if (!c.img.texels) {
-      rows_[i] = {c.fill[1], c.fill[3]};
-      continue;
-    }
-    Footprint f = Outline(c.src, c.at, std::cos(c.at.rotationRadians), std::sin(c.at.rotationRadians));
-    if (!Drawable(c.at, f)) {
-      rows_[i] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};  // no band draws it
-      continue;
-    }
-    // A pixel row is drawn when its span reaches the outline; one row of slack either way.
-    rows_[i] = {static_cast<int>(std::floor(f.minY)) - 1, static_cast<int>(std::ceil(f.maxY)) + 1};
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_ = &commands;
-    target_ = target;
-    frame_ = frame;
-    bands_ = std::max(0, (target.clipY1 - target.clipY0 + kBandRows - 1) / kBandRows);
-    nextBand_.store(0, std::memory_order_relaxed);
-    pending_ = static_cast<int>(workers_.size());
-    ++generation_;
-  }
-  wake_.notify_all();
-  PaintBands();
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return pending_ == 0; });
+std::pair<int, int> CommandRows(const DrawCommand& c) {
+  if (!c.img.texels) return {c.fill[1], c.fill[3]};
+  Footprint f = Outline(c.src, c.at, std::cos(c.at.rotationRadians), std::sin(c.at.rotationRadians));
+  if (!Drawable(c.at, f)) return {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};  // no band draws it
+  // A pixel row is drawn when its span reaches the outline; one row of slack either way.
+  return {static_cast<int>(std::floor(f.minY)) - 1, static_cast<int>(std::ceil(f.maxY)) + 1};
 }
 
 }  // namespace engine

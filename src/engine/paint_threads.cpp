@@ -1,0 +1,109 @@
+#include "engine/paint_threads.h"
+
+#include <algorithm>
+
+namespace engine {
+
+BandPainter::BandPainter(int threads) {
+  for (int i = 1; i < std::max(1, threads); ++i) workers_.emplace_back([this] { Work(); });
+}
+
+BandPainter::~BandPainter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+void BandPainter::PaintBand(int band) {
+  TexelTarget t = target_;
+  t.clipY0 = target_.clipY0 + band * kBandRows;
+  t.clipY1 = std::min(target_.clipY1, t.clipY0 + kBandRows);
+  const int width = t.clipX1 - t.clipX0;
+  auto copyRows = [&](const uint32_t* from, int fromPitch, uint32_t* to, int toPitch) {
+    for (int y = t.clipY0; y < t.clipY1; ++y)
+      std::copy_n(from + static_cast<ptrdiff_t>(y) * fromPitch + t.clipX0, width, to + static_cast<ptrdiff_t>(y) * toPitch + t.clipX0);
+  };
+  const std::vector<DrawCommand>& commands = *commands_;
+  const std::vector<std::pair<int, int>>& rows = *rows_;
+  size_t first = 0;
+  if (frame_.layer == FrameWork::Layer::Use) {
+    copyRows(frame_.layerPixels, frame_.layerPitch, t.pixels, t.pitch);
+    first = std::min(frame_.layerCommands, commands.size());
+  } else if (frame_.clear) {
+    for (int y = t.clipY0; y < t.clipY1; ++y) {
+      uint32_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0;
+      std::fill(row, row + width, frame_.clearPixel);
+    }
+  }
+  auto draw = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      if (rows[i].first >= t.clipY1 || rows[i].second <= t.clipY0) continue;
+      const DrawCommand& c = commands[i];
+      if (c.img.texels) DrawTexels(c.img, c.src, c.at, c.m, t);
+      else FillRect(t, c.fill[0], c.fill[1], c.fill[2], c.fill[3], c.m);
+    }
+  };
+  if (frame_.layer == FrameWork::Layer::Keep) {
+    first = std::min(frame_.layerCommands, commands.size());
+    draw(0, first);
+    copyRows(t.pixels, t.pitch, frame_.layerPixels, frame_.layerPitch);
+  }
+  draw(first, commands.size());
+  if (frame_.copyTo) copyRows(t.pixels, t.pitch, frame_.copyTo, frame_.copyPitch);
+}
+
+void BandPainter::PaintBands() {
+  const int n = static_cast<int>(order_.size());
+  for (int k; (k = nextBand_.fetch_add(1, std::memory_order_relaxed)) < n;) PaintBand(order_[static_cast<size_t>(k)]);
+}
+
+void BandPainter::Work() {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+    }
+    PaintBands();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--pending_ == 0) done_.notify_one();
+  }
+}
+
+void BandPainter::Paint(const std::vector<DrawCommand>& commands, const TexelTarget& target, const FrameWork& frame) {
+  // The rows each draw can touch, worked out once, so a band passes over what misses it.
+  ownRows_.resize(commands.size());
+  for (size_t i = 0; i < commands.size(); ++i) ownRows_[i] = CommandRows(commands[i]);
+  Paint(commands, ownRows_, target, frame);
+}
+
+void BandPainter::Paint(const std::vector<DrawCommand>& commands, const std::vector<std::pair<int, int>>& rows,
+                        const TexelTarget& target, const FrameWork& frame) {
+  const int bands = std::max(0, (target.clipY1 - target.clipY0 + kBandRows - 1) / kBandRows);
+  order_.clear();
+  for (int b = 0; b < bands; ++b)
+    if (!frame.bands || (static_cast<size_t>(b) < frame.bands->size() && (*frame.bands)[static_cast<size_t>(b)]))
+      order_.push_back(b);
+  if (order_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_ = &commands;
+    rows_ = &rows;
+    target_ = target;
+    frame_ = frame;
+    nextBand_.store(0, std::memory_order_relaxed);
+    pending_ = static_cast<int>(workers_.size());
+    ++generation_;
+  }
+  wake_.notify_all();
+  PaintBands();
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return pending_ == 0; });
+}
+
+}  // namespace engine
