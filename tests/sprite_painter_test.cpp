@@ -2,6 +2,7 @@
 // non-finite or huge coordinate to an integer (which the sanitizer run would report).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -48,6 +49,55 @@ TEST(SpritePainter, ABrokenPlacementDrawsNothingAndASoundOneDraws) {
     painter.Paint({c}, target);
     EXPECT_EQ(frame[8 * 16 + 8], 0xFFFF0000u);
   }
+}
+
+// The painter passes over the clear margin around a texture's ink: the frame must be the bytes
+// that painting every pixel of the sprite's outline gives, at every scale, turn, mirror, sampling,
+// material and sub-rectangle.
+TEST(SpritePainter, SkippingTheClearMarginGivesTheBytesOfTheWholeOutline) {
+  // 64 x 64 premultiplied texels, padded by one; ink in a soft blob off centre.
+  constexpr int kSize = 64, kPitch = kSize + 1;
+  std::vector<uint32_t> texels(kPitch * (kSize + 1), 0);
+  int inkX0 = kSize, inkY0 = kSize, inkX1 = 0, inkY1 = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      double d = std::hypot(x - 38.5, y - 24.5);
+      if (d >= 12) continue;
+      uint32_t a = static_cast<uint32_t>(255 * std::min(1.0, 12 - d));
+      texels[static_cast<size_t>(y * kPitch + x)] = a << 24 | (a * 3 / 4) << 16 | (a / 2) << 8 | a / 5;
+      inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x + 1), inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y + 1);
+    }
+  engine::TexelImage whole{texels.data(), kPitch, false};
+  engine::TexelImage inked = whole;
+  inked.inkX0 = inkX0, inked.inkY0 = inkY0, inked.inkX1 = inkX1, inked.inkY1 = inkY1;
+  ASSERT_GT(inkX0, 10);
+
+  const engine::TexelRect rects[] = {{0, 0, kSize, kSize}, {30, 20, 20, 30}, {0, 0, 40, 40}};
+  engine::TexelMaterial tinted{200, 120, 255, 180, 40, 0, 90, true};
+  int compared = 0;
+  for (const engine::TexelRect& src : rects)
+    for (float scale : {0.31f, 0.77f, 1.0f, 2.6f, -1.3f})
+      for (float turn : {0.0f, 0.3f, 1.5707964f, 2.9f, -0.8f})
+        for (bool bilinear : {true, false})
+          for (bool plain : {true, false}) {
+            TexelPlacement p;
+            p.pivotX = 61.3f, p.pivotY = 57.8f, p.pivotU = src.w * 0.4f, p.pivotV = src.h * 0.55f;
+            p.pixelsPerTexelX = scale, p.pixelsPerTexelY = std::fabs(scale) * 1.1f;
+            p.rotationRadians = turn;
+            engine::TexelMaterial m = plain ? engine::TexelMaterial{} : tinted;
+            m.bilinear = bilinear;
+            std::vector<uint32_t> a(128 * 128), b;
+            for (size_t i = 0; i < a.size(); ++i) a[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+            b = a;
+            engine::TexelTarget ta{a.data(), 128, 0, 0, 128, 128}, tb{b.data(), 128, 3, 5, 120, 128};
+            ta.clipX0 = 3, ta.clipY0 = 5, ta.clipX1 = 120;
+            engine::DrawTexels(whole, src, p, m, ta);
+            engine::DrawTexels(inked, src, p, m, tb);
+            ASSERT_EQ(a, b) << "rect " << src.x << "," << src.y << " scale " << scale << " turn " << turn
+                            << " bilinear " << bilinear << " plain " << plain;
+            ++compared;
+          }
+  EXPECT_EQ(compared, 3 * 5 * 5 * 2 * 2);
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ void SdlBackend::PresentFirstFrame() {
   SDL_FillRect(frame_, nullptr, SDL_MapRGBA(frame_->format, byte(c.r), byte(c.g), byte(c.b), 255));
   Present();
   readBackFrame_ = -1;
+  repaintAll_ = true;  // the frame holds none of the last drawn frame now
 }
 
 // We draw into a surface of our own, always ARGB, with SDL's software renderer on it, and copy it
@@ -171,6 +172,7 @@ bool SdlBackend::MakeFrame(std::string* why) {
   }
   SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
   readBackFrame_ = -1;
+  repaintAll_ = true;
   return true;
 }
 
@@ -272,6 +274,10 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
   switch (e.window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       UpdateSize();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The display may have lost what the window showed: the next frame goes out whole.
+      repaintAll_ = true;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:

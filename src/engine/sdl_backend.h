@@ -14,6 +14,7 @@
 #include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/callback.h"
@@ -23,6 +24,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace engine {
@@ -51,6 +53,9 @@ struct SdlOptions {
   // Painted and shown the moment the window opens, before anything else is loaded, so the
   // window never shows undrawn pixels.
   Color firstFrame{1, 1, 1, 1};
+  // Repaint only the bands of the frame that changed since the last one (the same bytes as a
+  // whole repaint); off repaints every frame whole.
+  bool repaintOnlyChanges = true;
 };
 
 // What the window manager adds around the drawable part of a window.
@@ -112,6 +117,12 @@ class SdlBackend : public FrameBackend {
   bool minimized() const { return minimized_; }
   int64_t framesDrawn() const { return framesDrawn_; }
 
+  // Off: every frame is cleared and drawn whole, without the kept static layer (the reference
+  // the partial repaints must match). On again: back to repainting what changed.
+  void SetRepaintOnlyChanges(bool on);
+  // Bands of BandPainter::kBandRows rows that the last frame repainted.
+  int bandsRepainted() const { return bandsRepainted_; }
+
   // The last drawn frame. Writes a PNG; false (and a warning) when the file cannot be written.
   bool SaveScreenshot(const std::string& pngPath);
   // Screen coordinates as everywhere in the engine: pixels, origin at the bottom left.
@@ -140,6 +151,7 @@ class SdlBackend : public FrameBackend {
   SDL_Surface* WindowPixels();  // the window's pixels when the frame can be copied there row by row
   void DrawWorld();
   void DrawInterface();
+  void MarkChangedBands();
 
   Engine& engine_;
   SdlOptions options_;
@@ -149,6 +161,18 @@ class SdlBackend : public FrameBackend {
   std::unique_ptr<SdlDrawCache> cache_;
   std::unique_ptr<BandPainter> painter_;
   std::vector<DrawCommand> commands_;
+  // What the last frame drew, to repaint only what changed, and the static layer.
+  std::vector<DrawCommand> previous_;
+  std::vector<std::pair<int, int>> rows_, previousRows_;
+  std::vector<uint8_t> dirtyBands_;
+  std::vector<SDL_Rect> windowRects_;
+  std::vector<DrawCommand> layerCommands_;
+  std::vector<uint32_t> layer_;
+  uint32_t layerClear_ = 0;
+  uint32_t previousClear_ = 0;
+  const uint32_t* previousWindowPixels_ = nullptr;
+  bool repaintAll_ = true;
+  int bandsRepainted_ = 0;  // the frame (or the window's pixels) is new: nothing to keep
   Event<int, int> screenSizeChanged_;
   Event<int> keyPressed_;
   Event<> framePresented_;

@@ -43,6 +43,7 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
     c.texels.clear();
     c.pitch = 0;
     c.opaque = false;
+    c.stamp = ++stamps_;
     size_t n = static_cast<size_t>(std::max(0, t->width)) * static_cast<size_t>(std::max(0, t->height));
     if (n > 0 && t->pixels.size() >= n) {
       // One spare column and row of nothing, so bilinear sampling can always read right and down.
@@ -50,19 +51,27 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
       c.pitch = t->width + 1;
       c.texels.assign((w + 1) * (h + 1), 0);
       uint32_t allAlpha = 0xFF;
+      int inkX0 = t->width, inkY0 = t->height, inkX1 = 0, inkY1 = 0;
       for (size_t y = 0; y < h; ++y)
         for (size_t x = 0; x < w; ++x) {
           uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
           uint32_t al = p >> 24;
           uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
           auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
-          c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+          uint32_t texel = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+          c.texels[y * (w + 1) + x] = texel;
           allAlpha &= al;
+          if (texel != 0) {
+            inkX0 = std::min(inkX0, static_cast<int>(x)), inkX1 = std::max(inkX1, static_cast<int>(x) + 1);
+            inkY0 = std::min(inkY0, static_cast<int>(y)), inkY1 = std::max(inkY1, static_cast<int>(y) + 1);
+          }
         }
       c.opaque = allAlpha == 0xFF;
+      c.inkX0 = inkX0, c.inkY0 = inkY0, c.inkX1 = inkX1, c.inkY1 = inkY1;
     }
   }
-  return c.texels.empty() ? TexelImage{} : TexelImage{c.texels.data(), c.pitch, c.opaque};
+  return c.texels.empty() ? TexelImage{}
+                          : TexelImage{c.texels.data(), c.pitch, c.opaque, c.stamp, c.inkX0, c.inkY0, c.inkX1, c.inkY1};
 }
 
 const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth,
@@ -86,6 +95,56 @@ TexelTarget SdlBackend::Target() const {
   return {static_cast<uint32_t*>(frame_->pixels), frame_->pitch / 4, 0, 0, width_, height_};
 }
 
+namespace {
+
+size_t CommonPrefix(const std::vector<DrawCommand>& a, const std::vector<DrawCommand>& b) {
+  size_t n = std::min(a.size(), b.size()), i = 0;
+  while (i < n && SameDraw(a[i], b[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool SameDraw(const DrawCommand& a, const DrawCommand& b) {
+  const TexelPlacement &p = a.at, &q = b.at;
+  return a.img.texels == b.img.texels && a.img.stamp == b.img.stamp && a.img.pitch == b.img.pitch &&
+         a.img.opaque == b.img.opaque && a.src.x == b.src.x && a.src.y == b.src.y && a.src.w == b.src.w &&
+         a.src.h == b.src.h && p.pivotX == q.pivotX && p.pivotY == q.pivotY && p.pivotU == q.pivotU &&
+         p.pivotV == q.pivotV && p.pixelsPerTexelX == q.pixelsPerTexelX && p.pixelsPerTexelY == q.pixelsPerTexelY &&
+         p.rotationRadians == q.rotationRadians && a.m.r == b.m.r && a.m.g == b.m.g && a.m.b == b.m.b &&
+         a.m.alpha == b.m.alpha && a.m.addR == b.m.addR && a.m.addG == b.m.addG && a.m.addB == b.m.addB &&
+         a.m.bilinear == b.m.bilinear && std::equal(a.fill, a.fill + 4, b.fill);
+}
+
+void SdlBackend::SetRepaintOnlyChanges(bool on) { options_.repaintOnlyChanges = on; }
+
+// The bands a frame must repaint, from what differs from the frame before. Where the two lists
+// have the same length the draws are compared place by place: a row that no differing draw (old
+// or new) touches meets the same draws in the same order as before, so its pixels stand. Else
+// the common start and end are kept and everything between counts as changed.
+void SdlBackend::MarkChangedBands() {
+  const int bands = (height_ + BandPainter::kBandRows - 1) / BandPainter::kBandRows;
+  dirtyBands_.assign(static_cast<size_t>(std::max(0, bands)), 0);
+  auto mark = [&](std::pair<int, int> r) {
+    int y0 = std::max(0, r.first), y1 = std::min(height_, r.second);
+    if (y0 >= y1) return;
+    for (int b = y0 / BandPainter::kBandRows; b <= (y1 - 1) / BandPainter::kBandRows; ++b) dirtyBands_[static_cast<size_t>(b)] = 1;
+  };
+  const size_t n = commands_.size(), m = previous_.size();
+  if (n == m) {
+    for (size_t i = 0; i < n; ++i)
+      if (!SameDraw(commands_[i], previous_[i])) {
+        mark(rows_[i]);
+        mark(previousRows_[i]);
+      }
+    return;
+  }
+  size_t head = CommonPrefix(commands_, previous_), tail = 0;
+  while (tail < n - head && tail < m - head && SameDraw(commands_[n - 1 - tail], previous_[m - 1 - tail])) ++tail;
+  for (size_t i = head; i < n - tail; ++i) mark(rows_[i]);
+  for (size_t i = head; i < m - tail; ++i) mark(previousRows_[i]);
+}
+
 void SdlBackend::Render() {
   if (!renderer_ || minimized_) return;
   Camera* cam = Camera::main();
@@ -104,9 +163,69 @@ void SdlBackend::Render() {
   commands_.clear();
   if (cam) DrawWorld();
   DrawInterface();
-  painter_->Paint(commands_, Target(), work);
-  if (window) SDL_UpdateWindowSurface(window_);
-  else Present();
+  rows_.resize(commands_.size());
+  for (size_t i = 0; i < commands_.size(); ++i) rows_[i] = CommandRows(commands_[i]);
+
+  // A frame only repaints what changed when the last one is still there, whole, in the frame and
+  // in the window.
+  bool all = repaintAll_ || !options_.repaintOnlyChanges || work.clearPixel != previousClear_ ||
+             work.copyTo != previousWindowPixels_;
+  // The static layer (backdrop, walls, floor: the draws that open every frame the same way) is
+  // kept painted, so a frame starts from it instead of drawing it again. It is made the first
+  // time two frames open alike, and again whenever the frame stops opening with it.
+  const bool plain = !options_.repaintOnlyChanges;  // clear and draw everything, as a reference
+  const bool layerHolds = !plain && layerCommands_.size() > 0 && layerClear_ == work.clearPixel && !repaintAll_ &&
+                          commands_.size() >= layerCommands_.size() &&
+                          CommonPrefix(commands_, layerCommands_) == layerCommands_.size();
+  if (layerHolds) {
+    work.layer = FrameWork::Layer::Use;
+  } else if (!plain) {
+    layerCommands_.clear();
+    size_t common = repaintAll_ ? 0 : CommonPrefix(commands_, previous_);
+    if (common > 0) {
+      layerCommands_.assign(commands_.begin(), commands_.begin() + static_cast<long>(common));
+      layerClear_ = work.clearPixel;
+      layer_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+      work.layer = FrameWork::Layer::Keep;
+      all = true;  // the layer is made whole
+    }
+  }
+  if (work.layer != FrameWork::Layer::None) {
+    work.layerPixels = layer_.data();
+    work.layerPitch = width_;
+    work.layerCommands = layerCommands_.size();
+  }
+  bandsRepainted_ = (height_ + BandPainter::kBandRows - 1) / BandPainter::kBandRows;
+  if (!all) {
+    MarkChangedBands();
+    work.bands = &dirtyBands_;
+    bandsRepainted_ = static_cast<int>(std::count(dirtyBands_.begin(), dirtyBands_.end(), 1));
+  }
+  painter_->Paint(commands_, rows_, Target(), work);
+  if (window) {
+    if (all) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      // Runs of changed bands, as rectangles of the window.
+      windowRects_.clear();
+      for (size_t b = 0; b < dirtyBands_.size(); ++b) {
+        if (!dirtyBands_[b]) continue;
+        int y0 = static_cast<int>(b) * BandPainter::kBandRows;
+        while (b + 1 < dirtyBands_.size() && dirtyBands_[b + 1]) ++b;
+        int y1 = std::min(height_, (static_cast<int>(b) + 1) * BandPainter::kBandRows);
+        windowRects_.push_back({0, y0, width_, y1 - y0});
+      }
+      if (!windowRects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, windowRects_.data(), static_cast<int>(windowRects_.size()));
+    }
+  } else {
+    Present();
+  }
+  previous_.swap(commands_);
+  previousRows_.swap(rows_);
+  previousClear_ = work.clearPixel;
+  previousWindowPixels_ = work.copyTo;
+  repaintAll_ = false;
   cache_->EndFrame();
   ++framesDrawn_;
   framePresented_.Invoke();

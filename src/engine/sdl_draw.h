@@ -21,6 +21,10 @@ struct TexelImage {
   const uint32_t* texels = nullptr;
   int pitch = 0;  // texels a row
   bool opaque = false;  // every texel fully opaque: a backdrop overwrites what is under it
+  uint64_t stamp = 0;   // new for every conversion: the same stamp, the same texels
+  // The texels that are not all clear lie in x0 <= x < x1, y0 <= y < y1 (texture coordinates):
+  // a pixel that samples only outside it keeps its colour, so the painter passes over it.
+  int inkX0 = 0, inkY0 = 0, inkX1 = 1 << 30, inkY1 = 1 << 30;
 };
 struct TexelRect {
   int x = 0, y = 0, w = 0, h = 0;  // y counts from the top row
@@ -60,6 +64,8 @@ struct DrawCommand {
   TexelMaterial m;
   int fill[4] = {0, 0, 0, 0};  // x0, y0, x1, y1
 };
+// The same draw: the same texels (by stamp), rectangle, placement and material.
+bool SameDraw(const DrawCommand& a, const DrawCommand& b);
 
 // The pixel rows a command can touch (y0 <= y < y1, y down); empty (y0 > y1) for a draw that
 // cannot be placed.
@@ -91,6 +97,8 @@ class SdlDrawCache {
     std::vector<uint32_t> texels;
     int pitch = 0;
     bool opaque = false;
+    uint64_t stamp = 0;
+    int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
   };
   struct TextEntry {
     std::shared_ptr<Texture> raster;
@@ -101,6 +109,7 @@ class SdlDrawCache {
   std::unordered_map<const Texture*, Converted> converted_;
   std::map<TextKey, TextEntry> texts_;
   int64_t frame_ = 0;
+  uint64_t stamps_ = 0;
 };
 
 // Text as a white RGBA raster: the shared font chain when one is found, else the built-in

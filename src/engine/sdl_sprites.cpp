@@ -216,6 +216,11 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
   shade.plain = (m.r & m.g & m.b & m.alpha) == 255 && (m.addR | m.addG | m.addB) == 0;
   const double W = src.w, Hh = src.h;
   const uint32_t* base = img.texels + static_cast<ptrdiff_t>(src.y) * img.pitch + src.x;
+  // The ink's box in the rectangle's texel space, a texel and a half wider on every side.
+  const double inkU0 = img.inkX0 - src.x - 1.5, inkU1 = static_cast<double>(img.inkX1) - src.x + 1.5;
+  const double inkV0 = img.inkY0 - src.y - 1.5, inkV1 = static_cast<double>(img.inkY1) - src.y + 1.5;
+  const bool hasClear = !img.opaque && (inkU0 > -1.5 || inkV0 > -1.5 || inkU1 < W + 1.5 || inkV1 < Hh + 1.5);
+  if (!img.opaque && (img.inkX0 >= img.inkX1 || img.inkY0 >= img.inkY1)) return;  // nothing but clear texels
 
   for (int y = y0; y < y1; ++y) {
     double oy = y + 0.5 - at.pivotY, ox = x0 + 0.5 - at.pivotX;
@@ -237,10 +242,35 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     limit(v, dvdx, Hh);
     int k0 = static_cast<int>(std::ceil(kLo - 1e-9)), k1 = static_cast<int>(std::ceil(kHi - 1e-9));
     if (k0 >= k1) continue;
-    uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
     // 16.16 fixed point along the span.
-    const int64_t fu = Fixed16(u + k0 * dudx), fv = Fixed16(v + k0 * dvdx);
     const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
+    int64_t fu = Fixed16(u + k0 * dudx), fv = Fixed16(v + k0 * dvdx);
+    // Only where the ink is: the pixels that sample all-clear texels would keep their colour.
+    // The span is cut in texel space with a texel and a half to spare (a sample reads its texel
+    // and the next), and stepped to in fixed point, so every pixel drawn gets the bytes it gets
+    // from the whole span.
+    if (hasClear) {
+      kLo = k0, kHi = k1;
+      auto ink = [&](double start, double step, double lo, double hi) {
+        if (std::fabs(step) < 1e-12) {
+          if (start < lo || start >= hi) kHi = -1;
+          return;
+        }
+        double a = (lo - start) / step, b = (hi - start) / step;
+        if (a > b) std::swap(a, b);
+        kLo = std::max(kLo, a);
+        kHi = std::min(kHi, b);
+      };
+      ink(u, dudx, inkU0, inkU1);
+      ink(v, dvdx, inkV0, inkV1);
+      int t0 = std::max(k0, static_cast<int>(std::floor(kLo))), t1 = std::min(k1, static_cast<int>(std::ceil(kHi)));
+      if (t0 >= t1) continue;
+      fu += (t0 - k0) * su;
+      fv += (t0 - k0) * sv;
+      k0 = t0;
+      k1 = t1;
+    }
+    uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
     const int maxU = src.w - 1, maxV = src.h - 1;
     if (shade.plain && img.opaque && m.bilinear)
       Span<true, true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
