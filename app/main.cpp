@@ -7,6 +7,7 @@
 #include "content/command_line.h"
 #include "content/desktop_game.h"
 #include "content/headless_game.h"
+#include "content/leaderboard_print.h"
 #include "content/no_window.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (c.mode == zumbly::RunMode::Leaderboard) {
+    std::string why;
+    if (!zumbly::PrintLeaderboard(c.leaderboard, o.dataDir, std::cout, &why)) {
+      std::fprintf(stderr, "zumbly: %s\n", why.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (c.mode == zumbly::RunMode::Screenshot) {
     zumbly::ScreenshotOptions so;
     so.path = c.screenshot;
@@ -46,7 +55,7 @@ int main(int argc, char** argv) {
   }
   if (c.mode == zumbly::RunMode::Desktop) {
     std::string why;
-    if (zumbly::RunDesktop({o.dataDir}, &why)) return 0;
+    if (zumbly::RunDesktop({o.dataDir, o.player}, &why)) return 0;
     zumbly::PlayWithoutWindow(o, why, stderr);
     return 0;
   }

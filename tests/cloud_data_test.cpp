@@ -10,10 +10,12 @@
 #include <memory>
 
 #include "content/desktop_game.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
-#include "services/services.h"
+#include "services/platform.h"
+#include "support/fake_platform.h"
 
 namespace zumbly {
 namespace {
@@ -22,36 +24,25 @@ using engine::Log;
 using engine::LogLevel;
 using engine::PlayerPrefs;
 
-// Cloud slots in a map; a load answers at once, as the quiet backends do.
-class MapCloud : public PlatformService {
- public:
-  std::map<std::string, std::string>* slots;
-  bool failLoads = false;
-  int saves = 0;
-  explicit MapCloud(std::map<std::string, std::string>* s) : slots(s) {}
-  void SaveCloud(const std::string& key, const std::string& text) override {
-    (*slots)[key] = text;
-    ++saves;
-  }
-  void LoadCloud(const std::string& key, std::function<void(bool, const std::string&)> done) override {
-    if (failLoads) return done(false, {});
-    auto it = slots->find(key);
-    done(true, it == slots->end() ? std::string() : it->second);
-  }
-};
-
+// A facade with a backend whose cloud slots the test reads; the record is loaded by the test.
 struct RecordTest : ::testing::Test {
-  std::map<std::string, std::string> cloud;
-  MapCloud* platform = nullptr;
+  std::unique_ptr<engine::Engine> engine;
+  testing::FakePlatform* platform = nullptr;
+  std::map<std::string, std::string>& cloud() { return platform->cloud; }
   void SetUp() override {
     PlayerPrefs::SetStore(nullptr);
-    auto p = std::make_unique<MapCloud>(&cloud);
-    platform = p.get();
-    SetPlatform(std::move(p));
+    engine = std::make_unique<engine::Engine>();
+    Platform* p = engine::GameObject::Create("Platform")->AddComponent<Platform>();
+    p->createBackend = [this] {
+      auto b = std::make_unique<testing::FakePlatform>();
+      platform = b.get();
+      return b;
+    };
+    engine->Frame(0.02f);  // signs in
     Log::Clear();
   }
   void TearDown() override {
-    SetPlatform(nullptr);
+    engine.reset();
     PlayerPrefs::SetStore(nullptr);
   }
 };
@@ -123,7 +114,7 @@ TEST_F(RecordTest, SavingKeepsALocalCopyThatTheNextRunLoads) {
     r.ClearCount = 5;
     r.Save();
   }
-  EXPECT_EQ(cloud["data"], PlayerPrefs::GetString(CloudData::kPrefsKey));
+  EXPECT_EQ(cloud()["data"], PlayerPrefs::GetString(CloudData::kPrefsKey));
   CloudData next;
   next.LoadLocal();
   EXPECT_EQ(next.MaxScore, 263);
@@ -160,10 +151,10 @@ TEST_F(RecordTest, TheCloudLoadTakesAGoodCopyAndIsSeededOtherwise) {
       {"failed load", true, R"({"MaxScore":900})", true, 263, true, 1},
   };
   for (const Case& c : cases) {
-    cloud.clear();
-    if (c.stored) cloud["data"] = c.text;
-    platform->failLoads = c.fail;
-    platform->saves = 0;
+    cloud().clear();
+    if (c.stored) cloud()["data"] = c.text;
+    platform->cloudLoadFails = c.fail;
+    platform->cloudSaves = 0;
     Log::Clear();
     CloudData r;
     r.MaxScore = 263;
@@ -175,9 +166,9 @@ TEST_F(RecordTest, TheCloudLoadTakesAGoodCopyAndIsSeededOtherwise) {
     r.Load();
     EXPECT_EQ(loaded, 1) << c.name;
     EXPECT_EQ(r.MaxScore, c.expectBest) << c.name;
-    EXPECT_EQ(platform->saves, c.seeded ? 1 : 0) << c.name;
+    EXPECT_EQ(platform->cloudSaves, c.seeded ? 1 : 0) << c.name;
     if (c.seeded) {
-      EXPECT_EQ(cloud["data"], r.ToJson()) << c.name;
+      EXPECT_EQ(cloud()["data"], r.ToJson()) << c.name;
     }
     EXPECT_EQ(Log::Messages(LogLevel::Warning).size(), c.warnings) << c.name;
     // Whatever won, the local copy now holds it for the next run.

@@ -30,6 +30,8 @@ TEST(CommandLine, MistakesNameTheFlagTheValueAndTheRange) {
       {{"--seed"}, {"--seed needs a value"}},
       {{"--bot", "smart"}, {"--bot smart", "random or greedy"}},
       {{"--fast"}, {"unknown option '--fast'"}},
+      {{"--leaderboard", "weekly"}, {"--leaderboard weekly", "daily or alltime"}},
+      {{"--player", ""}, {"--player needs a name"}},
   };
   for (const Case& c : cases) {
     ParsedCommandLine p = ParseCommandLine(c.args);
@@ -53,6 +55,10 @@ TEST(CommandLine, GoodWordsGiveTheOptions) {
   EXPECT_EQ(ParseCommandLine({"--screenshot", "a.png", "--headless"}).line.mode, RunMode::Screenshot);
   EXPECT_EQ(ParseCommandLine({}).line.mode, RunMode::Desktop);
   EXPECT_EQ(ParseCommandLine({"--help"}).line.mode, RunMode::Help);
+  ParsedCommandLine board = ParseCommandLine({"--leaderboard", "daily", "--data-dir", "d", "--player", "ann"});
+  EXPECT_EQ(board.line.mode, RunMode::Leaderboard);
+  EXPECT_EQ(board.line.leaderboard, "daily");
+  EXPECT_EQ(board.line.headless.player, "ann");
 }
 
 TEST(CommandLine, DataFolderIsMadeOnlyWhenItsParentExists) {

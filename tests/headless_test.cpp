@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -267,5 +268,93 @@ TEST(Headless, TheBestScoreCoinsAndGameCountSurviveARestartAndAKill) {
   auto afterKill = RunBinary("--drops 0 --data-dir " + dir.string());
   ASSERT_FALSE(afterKill.empty());
   EXPECT_EQ(afterKill[0]["best"], killed["MaxScore"]);
+  std::filesystem::remove_all(dir);
+}
+
+namespace {
+std::vector<nlohmann::json> RunBoard(const std::string& args) {
+  std::string cmd = std::string(ZUMBLY_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string text;
+  char buf[4096];
+  for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  if (p) ::pclose(p);
+  return Lines(text);
+}
+
+// Reports kept in the services file, read straight from SQLite.
+int StoredReports(const std::filesystem::path& dir) {
+  sqlite3* db = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2((dir / "services.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM scores", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return n;
+}
+}  // namespace
+
+TEST(Headless, GamesReportTheirScoresAndTheBoardsPrintAsJsonLines) {
+  auto dir = FreshDir("boards");
+  auto mine = RunBinary("--games 2 --seed 5 --data-dir " + dir.string());
+  auto ann = RunBinary("--games 1 --seed 8 --player ann --data-dir " + dir.string());
+  ASSERT_EQ(mine.size(), 3u);
+  ASSERT_EQ(ann.size(), 2u);
+  int myBest = std::max(mine[1]["score"].get<int>(), mine[2]["score"].get<int>());
+  int annScore = ann[1]["score"].get<int>();
+  ASSERT_NE(myBest, annScore);
+  for (const char* cycle : {"daily", "alltime"}) {
+    auto rows = RunBoard(std::string("--leaderboard ") + cycle + " --data-dir " + dir.string());
+    ASSERT_EQ(rows.size(), 2u) << cycle << ": one row per player, their best";
+    bool annFirst = annScore > myBest;
+    EXPECT_EQ(rows[0], (nlohmann::json{{"rank", 1}, {"player", annFirst ? "ann" : rows[0]["player"]}, {"score", std::max(myBest, annScore)}}));
+    EXPECT_EQ(rows[1]["rank"], 2);
+    EXPECT_EQ(rows[1]["score"], std::min(myBest, annScore));
+    EXPECT_EQ(rows[annFirst ? 0 : 1]["player"], "ann");
+    EXPECT_FALSE(rows[annFirst ? 1 : 0]["player"].get<std::string>().empty());
+  }
+  EXPECT_EQ(StoredReports(dir), 3) << "every finished game is kept";
+  EXPECT_TRUE(RunBoard("--leaderboard daily --data-dir " + FreshDir("noboards").string()).empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Headless, AKillWhileReportingLosesNoFinishedGame) {
+  auto dir = FreshDir("killreport");
+  std::mt19937 rng(3);
+  for (int round = 0; round < 6; ++round) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FILE* sink = std::fopen("/dev/null", "w");
+      if (sink) ::dup2(fileno(sink), STDOUT_FILENO);
+      ::execl(ZUMBLY_BINARY, ZUMBLY_BINARY, "--headless", "--games", "100000", "--seed", std::to_string(round).c_str(),
+              "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Games end every tenth of a second or so: kills land before, in and after reports.
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(150, 700)(rng)) * 1000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    engine::Log::Clear();
+    auto record = StoredRecord(dir);
+    int reports = StoredReports(dir);
+    if (!record.is_object()) {
+      EXPECT_LE(reports, 1) << "round " << round;  // killed before its first game ended
+      continue;
+    }
+    // The report goes first and the record last: at most one report ahead of the count.
+    int counted = record["ClearCount"].get<int>();
+    EXPECT_GE(reports, counted) << "round " << round;
+    EXPECT_LE(reports, counted + 1 + round) << "round " << round;  // a finished board resumed after a kill ends again
+    auto boards = RunBoard("--leaderboard alltime --data-dir " + dir.string());
+    ASSERT_FALSE(boards.empty()) << "round " << round;
+    EXPECT_GE(boards[0]["score"].get<int>(), record["MaxScore"].get<int>()) << "round " << round;
+  }
   std::filesystem::remove_all(dir);
 }

@@ -78,8 +78,9 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
 
 const char* UsageText() {
   return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
-         "[--bot random|greedy] [--data-dir DIR]\n"
-         "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n";
+         "[--bot random|greedy] [--data-dir DIR] [--player NAME]\n"
+         "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n"
+         "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -95,7 +96,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool takesValue =
         a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir" ||
-        a == "--until" || a == "--open";
+        a == "--until" || a == "--open" || a == "--player" || a == "--leaderboard";
     if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     long long n = 0;
@@ -129,6 +130,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--data-dir") {
       if (value.empty()) return fail("--data-dir needs a folder");
       c.headless.dataDir = value;
+    } else if (a == "--player") {
+      if (value.empty()) return fail("--player needs a name");
+      c.headless.player = value;
+    } else if (a == "--leaderboard") {
+      if (value != "daily" && value != "alltime")
+        return fail(fmt::format("--leaderboard {} is not a board (daily or alltime)", value));
+      c.leaderboard = value;
     } else {
       return fail(fmt::format("unknown option '{}'", a));
     }
@@ -136,6 +144,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (c.screenshot.empty() && (!c.until.empty() || !c.open.empty()))
     return fail(fmt::format("{} goes with --screenshot", c.until.empty() ? "--open" : "--until"));
   if (help) c.mode = RunMode::Help;
+  else if (!c.leaderboard.empty()) c.mode = RunMode::Leaderboard;
   else if (!c.screenshot.empty()) c.mode = RunMode::Screenshot;
   else if (headless) c.mode = RunMode::Headless;
   else c.mode = RunMode::Desktop;

@@ -12,7 +12,7 @@
 
 namespace zumbly {
 
-enum class RunMode { Desktop, Headless, Screenshot, Help };
+enum class RunMode { Desktop, Headless, Screenshot, Leaderboard, Help };
 
 struct CommandLine {
   RunMode mode = RunMode::Desktop;
@@ -21,6 +21,7 @@ struct CommandLine {
   std::string screenshot;  // the PNG to write in screenshot mode
   std::string until;       // screenshot mode: "game-over" plays the game to its end
   std::string open;        // screenshot mode: a popup kind's name, shown open
+  std::string leaderboard;  // "daily" or "alltime": the board to print in leaderboard mode
 };
 
 // The numbers a flag accepts, inclusive.

@@ -141,7 +141,6 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   const SpriteLibrary& lib = SpriteLibrary::Shared();
   BuildServices(assets);
   if (SettingManager* s = SettingManager::Instance()) s->Load();
-  assets.cloudData.LoadLocal();
 
   DesktopScene d;
   engine::Engine::BuildScope build;
@@ -216,6 +215,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
   bool opened = false;
   {
     GameAssets assets(LibrarySprites());
+    assets.services.player = o.player;
     GoogleSheetTable texts;
     assets.ResetVariables();
     engine::Engine engine;

@@ -22,6 +22,7 @@ namespace zumbly {
 
 struct DesktopOptions {
   std::string dataDir;  // empty: the platform's default data folder
+  std::string player;   // local player of the game services; empty: the machine's default
 };
 
 // Opens the window and plays until it is closed (the board is saved on the way out). Returns

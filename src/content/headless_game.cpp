@@ -32,6 +32,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
 
   GameAssets assets;
   assets.ResetVariables();
+  assets.services.player = o.player;
   {
     engine::Engine engine;
     engine.SetClock(SimulatedClock());
@@ -43,7 +44,6 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
 
     BuildServices(assets);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
-    assets.cloudData.LoadLocal();
     InGameScene scene;
     {
       engine::Engine::BuildScope build;

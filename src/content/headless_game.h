@@ -15,6 +15,7 @@ struct HeadlessOptions {
   int drops = -1;          // stop after this many drops, saving as on quit (-1: no limit)
   std::string bot = "random";  // "random" or "greedy"
   std::string dataDir;     // empty: the stored preferences stay in memory
+  std::string player;      // local player of the game services; empty: the machine's default
   float maxGameSeconds = 3600.0f;  // a game that runs this long is ended as stuck
 };
 

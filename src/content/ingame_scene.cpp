@@ -2,12 +2,15 @@
 
 #include "content/sounds.h"
 #include "engine/engine.h"
+#include "engine/prefs.h"
 #include "engine/render.h"
 #include "game/deadline.h"
 #include "game/dotted_line.h"
 #include "game/game_manager.h"
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
+#include "services/local_platform.h"
+#include "services/platform.h"
 #include "text/font_manager.h"
 #include "ui/popup.h"
 
@@ -44,6 +47,27 @@ void BuildServices(GameAssets& assets) {
   }
   CreateAudioManager(&assets.bgm, &assets.sound);
   if (!PopupManager::Instance()) engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
+  if (!Platform::Instance()) {
+    Platform* p = engine::GameObject::Create("Platform")->AddComponent<Platform>();
+    p->dailyLeaderboard = &assets.dailyLeaderboard;
+    p->allTimeLeaderboard = &assets.allTimeLeaderboard;
+    p->myDailyLeaderboard = &assets.myDailyLeaderboard;
+    p->myAllTimeLeaderboard = &assets.myAllTimeLeaderboard;
+    p->dailyRefreshTimeText = &assets.dailyRefreshTimeText;
+    p->allTimeRefreshTimeText = &assets.allTimeRefreshTimeText;
+    p->cloudData = &assets.cloudData;
+    p->loadSettings = false;  // every scene that builds a board loads them before building it
+    std::string player = assets.services.player;
+    p->createBackend = [player]() -> std::unique_ptr<Hollin::IPlatform> {
+      const std::filesystem::path& dir = engine::PlayerPrefs::DataDir();
+      auto local = LocalPlatform::Open({dir.empty() ? std::filesystem::path() : dir / LocalPlatform::kFileName, player, {}});
+      // This machine's leaderboard screen is the game's own ranking popup.
+      local->showBoards = [] {
+        if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupRanking);
+      };
+      return local;
+    };
+  }
 }
 
 namespace {

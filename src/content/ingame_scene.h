@@ -8,6 +8,7 @@
 #include "content/board_content.h"
 #include "data/cloud_data.h"
 #include "data/setting_manager.h"
+#include "services/leaderboard.h"
 #include "text/language.h"
 
 namespace zumbly {
@@ -16,8 +17,13 @@ class GameManager;
 class Deadline;
 class WarningLine;
 
+struct ServiceOptions {
+  std::string player;  // the local player to sign in as; empty: this machine's default player
+};
+
 // Every shared asset of a run: the board's and the settings'. Create before the engine.
 struct GameAssets : BoardAssets {
+  ServiceOptions services;  // how the game services sign in (set before BuildServices)
   VariableBool bgm{true};
   VariableBool sound{true};
   VariableLanguage language{Language::English};
@@ -25,6 +31,9 @@ struct GameAssets : BoardAssets {
   VariableInt coinRewardCount{3};
   VariableLong coinRewardTime;
   CloudData cloudData;
+  // The game services' snapshots and refresh countdowns, shared by the facade and the rankings.
+  LeaderboardInfo dailyLeaderboard, allTimeLeaderboard, myDailyLeaderboard, myAllTimeLeaderboard;
+  VariableString dailyRefreshTimeText, allTimeRefreshTimeText;
 
   explicit GameAssets(const PieceSpriteSource& sprites = MetadataSprites()) : BoardAssets(sprites) {}
   SettingVariables Settings();
@@ -49,7 +58,9 @@ struct InGameScene {
   engine::GameObject* pieces = nullptr;  // the parent of every piece
 };
 
-// Long-lived services (settings, audio, popups) made once and kept across scene loads.
+// Long-lived services (settings, audio, popups, game services) made once and kept across scene
+// loads. The game services sign in on the first frame, on "services.db" in the stored
+// preferences' folder (in memory while they are), and first read the player record's local copy.
 void BuildServices(GameAssets& assets);
 // The board scene's content, in the current scene.
 InGameScene BuildInGameScene(GameAssets& assets, const InGameLayout& layout = {});

@@ -7,7 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "services/services.h"
+#include "services/platform.h"
 
 namespace zumbly {
 
@@ -104,15 +104,21 @@ void CloudData::LoadLocal() {
 
 void CloudData::WriteLocal() const { engine::PlayerPrefs::SetString(kPrefsKey, ToJson()); }
 
-void CloudData::Save() {
+void CloudData::SaveStaged() {
   std::string text = ToJson();
+  if (Platform* p = Platform::Instance()) p->SaveCloud(kCloudKey, text, nullptr);
   engine::PlayerPrefs::SetString(kPrefsKey, text);
+}
+
+void CloudData::Save() {
+  SaveStaged();
   engine::PlayerPrefs::Save();
-  Platform().SaveCloud(kCloudKey, text);
 }
 
 void CloudData::Load() {
-  Platform().LoadCloud(kCloudKey, [this](bool ok, const std::string& text) { OnCloudLoaded(ok, text); });
+  Platform* p = Platform::Instance();
+  if (!p) return OnCloudLoaded(false, {});
+  p->LoadCloud(kCloudKey, [this](bool ok, const std::string& text) { OnCloudLoaded(ok, text); });
 }
 
 void CloudData::OnCloudLoaded(bool ok, const std::string& text) {

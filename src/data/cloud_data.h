@@ -46,9 +46,13 @@ class CloudData {
   // Unreadable: one warning, and the record keeps its values. Call once at start-up, after the
   // preferences are open and before the cloud load.
   void LoadLocal();
-  // Writes the local copy and commits the preferences, then asks the platform facade to store
-  // the same text under "data" (its answer is not observed).
+  // Asks the platform facade to store the record under "data" (its answer is not observed),
+  // then writes the local copy and commits the preferences. The cloud copy goes first: a kill
+  // between the two leaves the cloud ahead of the local copy, and the cloud wins at sign-in.
   void Save();
+  // Save() without the commit, for a caller that commits the local copy together with its own
+  // writes in one step.
+  void SaveStaged();
   // Asks the platform facade for "data"; see OnLoaded. The facade calls it once after sign-in.
   void Load();
   std::string ToString() const;
@@ -59,11 +63,8 @@ class CloudData {
   bool IsCloudDataLoaded() const { return isCloudDataLoaded_; }
   void SetCloudDataLoaded(bool v) { isCloudDataLoaded_ = v; }
 
-  // Stages the local copy in the stored preferences without committing, for a caller that
-  // commits it together with its own writes in one step.
-  void WriteLocal() const;
-
  private:
+  void WriteLocal() const;
   void OnCloudLoaded(bool ok, const std::string& text);
 
   engine::Event<int> onMaxscoreChanged_;

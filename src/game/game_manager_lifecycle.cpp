@@ -21,6 +21,7 @@
 #include "game/sfx.h"
 #include "presentation/timeline.h"
 #include "presentation/tween.h"
+#include "services/platform.h"
 #include "services/services.h"
 #include "ui/popup.h"
 
@@ -218,18 +219,17 @@ void GameManager::EndGame() {
   Ads().HideBanner();
   int finalScore = score ? score->Value() : 0;
   gameEnded_ = true;
-  // The record's local copy is staged before the empty board is committed, so both reach the
-  // disk in one step: a kill between two commits would either lose this game's best score or
-  // bring back a finished board and count the game twice.
+  // Reported first, then the record's cloud copy, and last the record's local copy with the
+  // empty board in one commit. A kill between any two leaves at worst the finished board to
+  // come back and end once more; never a best score that goes down, nor a game that is lost.
+  if (Platform* p = Platform::Instance()) p->ReportLeaderboard(p->ScoreLeaderboardId(), finalScore, nullptr);
   if (cloudData) {
     cloudData->MaxScore = std::max(finalScore, cloudData->MaxScore);
     cloudData->AdFlag = true;
     cloudData->ClearCount += 1;
-    cloudData->WriteLocal();
+    cloudData->SaveStaged();
   }
   SaveEmpty();
-  Platform().ReportScore("score", finalScore, nullptr);
-  if (cloudData) cloudData->Save();
   for (Fruit* f : Fruit::ActivatedFruits()) f->SetState(FruitState::Died);
   onGameEnded_.Invoke();
 }

@@ -9,10 +9,6 @@ std::unique_ptr<AdService>& AdSlot() {
   static std::unique_ptr<AdService> s = std::make_unique<AdService>();
   return s;
 }
-std::unique_ptr<PlatformService>& PlatformSlot() {
-  static std::unique_ptr<PlatformService> s = std::make_unique<PlatformService>();
-  return s;
-}
 std::unique_ptr<ShareService>& ShareSlot() {
   static std::unique_ptr<ShareService> s = std::make_unique<ShareService>();
   return s;
@@ -25,12 +21,8 @@ std::filesystem::path ShareService::CacheDir() const {
 }
 
 AdService& Ads() { return *AdSlot(); }
-PlatformService& Platform() { return *PlatformSlot(); }
 ShareService& Sharing() { return *ShareSlot(); }
 void SetAds(std::unique_ptr<AdService> s) { AdSlot() = s ? std::move(s) : std::make_unique<AdService>(); }
-void SetPlatform(std::unique_ptr<PlatformService> s) {
-  PlatformSlot() = s ? std::move(s) : std::make_unique<PlatformService>();
-}
 void SetSharing(std::unique_ptr<ShareService> s) { ShareSlot() = s ? std::move(s) : std::make_unique<ShareService>(); }
 
 }  // namespace zumbly

@@ -1,6 +1,6 @@
-// The outside services the board calls at the end of a game: ads, leaderboards, the player
-// record's cloud copy and the screenshot hand-off. Each is a seam with a quiet default; the
-// platform, ad and share layers install their own when they exist.
+// The outside services the board calls at the end of a game: ads and the screenshot hand-off.
+// Each is a seam with a quiet default; the ad and share layers install their own when they
+// exist. Game services (leaderboards, the record's cloud copy) go through the Platform facade.
 #pragma once
 
 #include <filesystem>
@@ -24,25 +24,6 @@ class AdService {
     if (onReward) onReward();
     if (onClosed) onClosed();
   }
-};
-
-class PlatformService {
- public:
-  virtual ~PlatformService() = default;
-  virtual void ReportScore(const std::string& leaderboard, long long score, std::function<void(bool)> done) {
-    (void)leaderboard;
-    (void)score;
-    if (done) done(false);
-  }
-  virtual void SaveCloud(const std::string& key, const std::string& text) {
-    (void)key;
-    (void)text;
-  }
-  virtual void LoadCloud(const std::string& key, std::function<void(bool, const std::string&)> done) {
-    (void)key;
-    if (done) done(false, {});
-  }
-  virtual void ShowAllLeaderboards() {}
 };
 
 class ShareService {
@@ -76,10 +57,8 @@ class ShareService {
 
 // The services in use; never null (the quiet defaults stand in).
 AdService& Ads();
-PlatformService& Platform();
 ShareService& Sharing();
 void SetAds(std::unique_ptr<AdService> s);
-void SetPlatform(std::unique_ptr<PlatformService> s);
 void SetSharing(std::unique_ptr<ShareService> s);
 
 }  // namespace zumbly

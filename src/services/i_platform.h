@@ -1,0 +1,45 @@
+// The device's game services as the facade sees them: sign-in, the score leaderboard, player
+// profiles, the native leaderboard screen and cloud slots. Every answer comes back through its
+// callback on the main thread, exactly once, unless an operation says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/leaderboard.h"
+
+namespace zumbly::Hollin {
+
+class IPlatform {
+ public:
+  using LoginCallback = std::function<void(bool success, const std::string& reason)>;
+  using LeaderboardCallback = std::function<void(bool success, const LeaderboardData& data)>;
+  using ReportCallback = std::function<void(bool success)>;
+  // `profiles` is null when the service could not answer.
+  using UsersCallback = std::function<void(const std::vector<UserProfile>* profiles)>;
+  using CloudSavedCallback = std::function<void(bool success)>;
+  using CloudLoadedCallback = std::function<void(bool success, const std::string& data)>;
+
+  virtual ~IPlatform() = default;
+
+  virtual std::string ScoreLeaderboardId() const = 0;
+  virtual bool Authenticated() const = 0;
+  virtual void Initialize() = 0;
+  virtual void Login(LoginCallback callback) = 0;
+  virtual void Logout() = 0;
+  virtual void LoadLeaderboard(const std::string& id, int32_t rowCount, LeaderboardPosition position,
+                               LeaderboardUpdateCycle cycle, LeaderboardCallback callback) = 0;
+  virtual void ReportLeaderboard(const std::string& id, int64_t score, ReportCallback callback) = 0;
+  virtual void LoadUsers(const std::vector<std::string>& userIDs, UsersCallback callback) = 0;
+  virtual void ShowAllLeaderboardUI() = 0;
+  virtual void ShowDailyLeaderboardUI() = 0;
+  virtual void ShowAllTimeLeaderboardUI() = 0;
+  // The callbacks of the three cloud operations may be empty.
+  virtual void SaveCloud(const std::string& key, const std::string& value, CloudSavedCallback onCloudSaved) = 0;
+  virtual void LoadCloud(const std::string& key, CloudLoadedCallback onCloudLoaded) = 0;
+  virtual void DeleteCloud(const std::string& key, CloudSavedCallback onCloudDeleted) = 0;
+};
+
+}  // namespace zumbly::Hollin
