@@ -352,8 +352,9 @@ TEST(Headless, AKillWhileReportingLosesNoFinishedGame) {
     int counted = record["ClearCount"].get<int>();
     EXPECT_GE(reports, counted) << "round " << round;
     EXPECT_LE(reports, counted + 1 + round) << "round " << round;  // a finished board resumed after a kill ends again
+    if (counted == 0) continue;  // the sign-in stored the record before any game ended
     auto boards = RunBoard("--leaderboard alltime --data-dir " + dir.string());
-    ASSERT_FALSE(boards.empty()) << "round " << round;
+    ASSERT_FALSE(boards.empty()) << "round " << round << ": " << record.dump() << ", " << reports << " reports";
     EXPECT_GE(boards[0]["score"].get<int>(), record["MaxScore"].get<int>()) << "round " << round;
   }
   std::filesystem::remove_all(dir);
