@@ -12,6 +12,7 @@
 #include "game/game_manager.h"
 #include "game/sfx.h"
 #include "presentation/tween.h"
+#include "services/platform.h"
 #include "services/services.h"
 #include "text/localized_string.h"
 #include "text/text_keys.h"
@@ -169,7 +170,7 @@ void PopupGameover::OnClickShare() {
 
 void PopupGameover::OnClickRanking() {
   PlaySfx("button");
-  Platform().ShowAllLeaderboards();
+  if (Platform* p = Platform::Instance()) p->ShowAllLeaderboardUI();
 }
 
 void PopupGameover::OnClickGift() {
