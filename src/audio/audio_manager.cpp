@@ -13,16 +13,11 @@ constexpr size_t kMaxRequests = 64;
 void AudioManager::Awake() { engine::ClaimSingleInstance(this, instance); }
 
 void AudioManager::OnEnable() {
-  if (backgroundMugic)
-    backgroundMugic->OnValueChanged().AddListener(engine::Callback<bool>::Of<&AudioManager::OnBGMChanged>(this));
-  if (sound) sound->OnValueChanged().AddListener(engine::Callback<bool>::Of<&AudioManager::OnSoundChanged>(this));
+  if (backgroundMugic) subscriptions_ += backgroundMugic->OnValueChanged().Subscribe<&AudioManager::OnBGMChanged>(this);
+  if (sound) subscriptions_ += sound->OnValueChanged().Subscribe<&AudioManager::OnSoundChanged>(this);
 }
 
-void AudioManager::OnDisable() {
-  if (backgroundMugic)
-    backgroundMugic->OnValueChanged().RemoveListener(engine::Callback<bool>::Of<&AudioManager::OnBGMChanged>(this));
-  if (sound) sound->OnValueChanged().RemoveListener(engine::Callback<bool>::Of<&AudioManager::OnSoundChanged>(this));
-}
+void AudioManager::OnDisable() { subscriptions_.Clear(); }
 
 void AudioManager::OnDestroy() { engine::ReleaseSingleInstance(this, instance); }
 

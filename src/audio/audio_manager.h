@@ -58,6 +58,7 @@ class AudioManager : public engine::Component {
   bool isBgmOn = true;
   std::string m_PrevBGM;  // kept from the original layout, never read
   std::deque<std::string> requested_;
+  engine::Subscriptions subscriptions_;
 };
 
 }  // namespace zumbly

@@ -51,7 +51,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     }
     GameManager* gm = scene.controller;
     bool ended = false;
-    gm->OnGameEnded().AddLambda([&ended] { ended = true; });
+    engine::Subscription endedSub = gm->OnGameEnded().SubscribeLambda([&ended] { ended = true; });
     AutoplayBot bot(o.bot == "greedy", gm, &pointer);
 
     engine.Frame(kFrame);  // the controller starts and restores the saved board

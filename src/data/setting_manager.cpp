@@ -35,14 +35,6 @@ std::optional<int64_t> ParseTicks(std::string_view text) {
   return value;
 }
 
-// One subscription, added or removed; a fresh callback on removal finds the one added.
-template <auto Method, typename T>
-void Link(SettingManager* self, Variable<T>* variable, bool add) {
-  auto call = engine::Callback<T>::template Of<Method>(self);
-  if (add) variable->OnValueChanged().AddListener(call);
-  else variable->OnValueChanged().RemoveListener(call);
-}
-
 }  // namespace
 
 SettingManager::SettingManager(const SettingVariables& v)
@@ -65,23 +57,21 @@ void SettingManager::OnDestroy() { engine::ReleaseSingleInstance(this, instance_
 void SettingManager::OnEnable() {
   // A second copy is on its way out (destruction waits for the end of the frame); it must not
   // save meanwhile.
-  if (instance_ == this) Subscribe(true);
+  if (instance_ == this) Subscribe();
 }
 
-void SettingManager::OnDisable() {
-  if (instance_ == this) Subscribe(false);
-}
+void SettingManager::OnDisable() { subscriptions_.Clear(); }
 
-void SettingManager::Subscribe(bool add) {
-  Link<&SettingManager::OnBGMChanged>(this, bgm_, add);
-  Link<&SettingManager::OnSoundChanged>(this, sound_, add);
-  Link<&SettingManager::OnVibrationChanged>(this, vibration_, add);
-  Link<&SettingManager::OnLanguageChanged>(this, language_, add);
-  Link<&SettingManager::OnFirstTimeConnectionChanged>(this, firstTimeConnection_, add);
-  Link<&SettingManager::OnCoinChanged>(this, coin_, add);
-  Link<&SettingManager::OnCoinChanged>(this, coinPrev_, add);
-  Link<&SettingManager::OnCoinChanged>(this, fruitSkin_, add);
-  for (VariableBool* skin : hasSkins_) Link<&SettingManager::OnBGMChanged>(this, skin, add);
+void SettingManager::Subscribe() {
+  subscriptions_ += bgm_->OnValueChanged().Subscribe<&SettingManager::OnBGMChanged>(this);
+  subscriptions_ += sound_->OnValueChanged().Subscribe<&SettingManager::OnSoundChanged>(this);
+  subscriptions_ += vibration_->OnValueChanged().Subscribe<&SettingManager::OnVibrationChanged>(this);
+  subscriptions_ += language_->OnValueChanged().Subscribe<&SettingManager::OnLanguageChanged>(this);
+  subscriptions_ += firstTimeConnection_->OnValueChanged().Subscribe<&SettingManager::OnFirstTimeConnectionChanged>(this);
+  subscriptions_ += coin_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
+  subscriptions_ += coinPrev_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
+  subscriptions_ += fruitSkin_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
+  for (VariableBool* skin : hasSkins_) subscriptions_ += skin->OnValueChanged().Subscribe<&SettingManager::OnBGMChanged>(this);
 }
 
 void SettingManager::Load() {

@@ -60,7 +60,7 @@ class SettingManager : public engine::Component {
   void OnDestroy() override;
 
  private:
-  void Subscribe(bool add);  // the same subscriptions, added when enabled, removed when disabled
+  void Subscribe();  // while enabled; the handles end them when disabled
 
   static SettingManager* instance_;
   VariableBool* bgm_;
@@ -78,6 +78,7 @@ class SettingManager : public engine::Component {
   // Counts as loading from creation on: a change seen before the first Load would otherwise
   // write the editor values over everything the player has stored.
   bool isLoading_ = true;
+  engine::Subscriptions subscriptions_;
 };
 
 }  // namespace zumbly

@@ -97,13 +97,12 @@ void Fruit::OnEnable() {
     data_ = &settings->data[static_cast<size_t>(k)];
   if (!data_) engine::Log::Error("piece {} has no catalogue row (kind {})", gameObject()->name(), k);
   if (data_) ApplySkin(settings && settings->currentSkin ? settings->currentSkin->Value() : 0);
-  if (settings && settings->currentSkin) settings->currentSkin->OnValueChanged().AddListener(engine::Callback<int>::Of<&Fruit::OnSkinChanged>(this));
+  if (settings && settings->currentSkin) skinChanged_ = settings->currentSkin->OnValueChanged().Subscribe<&Fruit::OnSkinChanged>(this);
 
   ApplyScale();
   UpdateCollider();
   combineFlag_ = false;
-  if (screenSizeChangedEvent)
-    screenSizeChangedEvent->AddListener(engine::Callback<Vector2>::Of<&Fruit::OnScreenSizeChanged>(this));
+  if (screenSizeChangedEvent) screenSizeChanged_ = screenSizeChangedEvent->Subscribe<&Fruit::OnScreenSizeChanged>(this);
 
   activatedFruits_.push_back(this);
   deadlineFlag_ = false;
@@ -122,10 +121,8 @@ void Fruit::OnEnable() {
 }
 
 void Fruit::OnDisable() {
-  if (FruitSettings* s = Settings(); s && s->currentSkin)
-    s->currentSkin->OnValueChanged().RemoveListener(engine::Callback<int>::Of<&Fruit::OnSkinChanged>(this));
-  if (screenSizeChangedEvent)
-    screenSizeChangedEvent->RemoveListener(engine::Callback<Vector2>::Of<&Fruit::OnScreenSizeChanged>(this));
+  skinChanged_.Reset();
+  screenSizeChanged_.Reset();
   std::erase(activatedFruits_, this);
   StopAllCoroutines();
   grow_ = 1.0f;

@@ -134,10 +134,11 @@ class Fruit : public engine::Component {
   float m_IdleRandomInterval_ = 0;
   bool noMergeFlag_ = false;
   float noMergeTick_ = 0;
-  bool subscribed_ = false;
   float grow_ = 1.0f;  // 0.2 .. 1 during the pop-in
   engine::Vector3 faceScale_{1, 1, 1}, glassesScale_{1, 1, 1};  // as the template made them
   engine::Vector3 glassesPosition_{};
+  engine::Subscription skinChanged_;
+  engine::Subscription screenSizeChanged_;
 };
 
 }  // namespace zumbly

@@ -19,6 +19,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
+  cloudLoaded_.Reset();
   if (instance_ == this) instance_ = nullptr;
 }
 

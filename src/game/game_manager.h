@@ -191,6 +191,7 @@ class GameManager : public engine::Component {
 
   // a game's life
   bool isFirstLoad_ = true;
+  engine::Subscription cloudLoaded_;
   bool isApplicationBackground_ = false;
   int pauseCount_ = 0;
   bool isLastChanceUsed_ = false;

@@ -39,7 +39,8 @@ void GameManager::Start() {
   // The celebrations run once off-screen now, so the first big merge does not stall a frame.
   for (Tween* t : {doge01, doge02, doge03, doge04})
     if (t) t->Preload();
-  if (cloudData) cloudData->OnLoaded().AddListener(engine::Callback<>::Of<&GameManager::OnCloudLoaded>(this));
+  // The record outlives the board scene; the handle takes this controller off it when it goes.
+  if (cloudData) cloudLoaded_ = cloudData->OnLoaded().Subscribe<&GameManager::OnCloudLoaded>(this);
   Load();
   FruitSettings* s = fruitSettings;
   PlayMusicForSkin(s && s->currentSkin && s->currentSkin->Value() == 0);

@@ -50,7 +50,7 @@ void InGame::Start() {
   if (!score && gm_ && gm_->score) score = gm_->score;
 
   OnSkinChanged(CurrentSkin());
-  if (skin_) skin_->OnValueChanged().AddListener(engine::Callback<int>::Of<&InGame::OnSkinChanged>(this));
+  if (skin_) subscriptions_ += skin_->OnValueChanged().Subscribe<&InGame::OnSkinChanged>(this);
 
   if (shopButton)
     if (auto* rt = shopButton->GetComponent<engine::RectTransform>()) shopButtonPosition_ = rt->ScreenPosition();
@@ -60,22 +60,22 @@ void InGame::Start() {
   if (gm_) OnChangeNextFruit(static_cast<int>(gm_->NextFruitKind()));
 
   if (gm_) {
-    gm_->OnChangeNextFruit().AddListener(engine::Callback<int>::Of<&InGame::OnChangeNextFruit>(this));
-    gm_->OnGameDataLoaded().AddListener(engine::Callback<>::Of<&InGame::OnGameDataLoaded>(this));
+    subscriptions_ += gm_->OnChangeNextFruit().Subscribe<&InGame::OnChangeNextFruit>(this);
+    subscriptions_ += gm_->OnGameDataLoaded().Subscribe<&InGame::OnGameDataLoaded>(this);
   }
-  if (score) score->OnValueChanged().AddListener(engine::Callback<int>::Of<&InGame::OnScoreChanged>(this));
+  if (score) subscriptions_ += score->OnValueChanged().Subscribe<&InGame::OnScoreChanged>(this);
   if (cloudData) {
-    cloudData->OnLoaded().AddListener(engine::Callback<>::Of<&InGame::OnCloudDataLoaded>(this));
-    cloudData->OnMaxscoreChanged().AddListener(engine::Callback<int>::Of<&InGame::OnMaxScoreChanged>(this));
+    subscriptions_ += cloudData->OnLoaded().Subscribe<&InGame::OnCloudDataLoaded>(this);
+    subscriptions_ += cloudData->OnMaxscoreChanged().Subscribe<&InGame::OnMaxScoreChanged>(this);
   }
 
-  if (shopButton) shopButton->onClick().AddListener(engine::Callback<>::Of<&InGame::OnClickShop>(this));
-  if (skinShopButton) skinShopButton->onClick().AddListener(engine::Callback<>::Of<&InGame::OnClickSkinShop>(this));
-  if (settingsButton) settingsButton->onClick().AddListener(engine::Callback<>::Of<&InGame::OnClickSettings>(this));
-  if (rankingButton) rankingButton->onClick().AddListener(engine::Callback<>::Of<&InGame::OnClickRanking>(this));
+  if (shopButton) subscriptions_ += shopButton->onClick().Subscribe<&InGame::OnClickShop>(this);
+  if (skinShopButton) subscriptions_ += skinShopButton->onClick().Subscribe<&InGame::OnClickSkinShop>(this);
+  if (settingsButton) subscriptions_ += settingsButton->onClick().Subscribe<&InGame::OnClickSettings>(this);
+  if (rankingButton) subscriptions_ += rankingButton->onClick().Subscribe<&InGame::OnClickRanking>(this);
   if (debugButton) {
     debugButton->gameObject()->SetActive(kDebugBuild);
-    if (kDebugBuild) debugButton->onClick().AddListener(engine::Callback<>::Of<&InGame::OnClickDebug>(this));
+    if (kDebugBuild) subscriptions_ += debugButton->onClick().Subscribe<&InGame::OnClickDebug>(this);
   }
 
   if (hangerLight) StartCoroutine(SwingHanger());
@@ -120,19 +120,8 @@ engine::Routine InGame::CountCoins() {
 }
 
 // The variables and the record outlive the scene: leave them with no listener into freed memory.
-// The controller and the buttons go with the scene.
-void InGame::OnDestroy() {
-  if (skin_) skin_->OnValueChanged().RemoveListener(engine::Callback<int>::Of<&InGame::OnSkinChanged>(this));
-  if (score) score->OnValueChanged().RemoveListener(engine::Callback<int>::Of<&InGame::OnScoreChanged>(this));
-  if (cloudData) {
-    cloudData->OnLoaded().RemoveListener(engine::Callback<>::Of<&InGame::OnCloudDataLoaded>(this));
-    cloudData->OnMaxscoreChanged().RemoveListener(engine::Callback<int>::Of<&InGame::OnMaxScoreChanged>(this));
-  }
-  if (gm_ && GameManager::Instance() == gm_) {
-    gm_->OnChangeNextFruit().RemoveListener(engine::Callback<int>::Of<&InGame::OnChangeNextFruit>(this));
-    gm_->OnGameDataLoaded().RemoveListener(engine::Callback<>::Of<&InGame::OnGameDataLoaded>(this));
-  }
-}
+// Handles into the controller and the buttons, which go with the scene, expire on their own.
+void InGame::OnDestroy() { subscriptions_.Clear(); }
 
 void InGame::OnSkinChanged(int skin) {
   DrawNext();

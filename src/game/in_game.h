@@ -102,6 +102,7 @@ class InGame : public engine::Component {
 
   GameManager* gm_ = nullptr;  // the controller this display follows
   VariableInt* skin_ = nullptr;
+  engine::Subscriptions subscriptions_;  // taken in Start, so they hold until destruction
   engine::Vector3 shopButtonPosition_{};
   int currentFruit_ = 0;
   engine::RoutineId popIn_;

@@ -13,18 +13,12 @@ float InGameCameraScaler::CameraSize(float minSize, engine::Vector2 screen) {
 void InGameCameraScaler::Start() {
   lastScreenSize = {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
   SetCameraSize();
-  if (screenSizeChangedEvent && !listening_) {
-    screenSizeChangedEvent->AddListener(engine::Callback<engine::Vector2>::Of<&InGameCameraScaler::OnScreenSizeChanged>(this));
-    listening_ = true;
-  }
+  if (screenSizeChangedEvent && !screenSizeChanged_.IsSubscribed())
+    screenSizeChanged_ = screenSizeChangedEvent->Subscribe<&InGameCameraScaler::OnScreenSizeChanged>(this);
 }
 
 // The event outlives the scene.
-void InGameCameraScaler::OnDestroy() {
-  if (screenSizeChangedEvent && listening_)
-    screenSizeChangedEvent->RemoveListener(engine::Callback<engine::Vector2>::Of<&InGameCameraScaler::OnScreenSizeChanged>(this));
-  listening_ = false;
-}
+void InGameCameraScaler::OnDestroy() { screenSizeChanged_.Reset(); }
 
 void InGameCameraScaler::SetCameraSize() {
   if (m_IngameCam) m_IngameCam->orthographicSize = CameraSize(m_MinSize, lastScreenSize);

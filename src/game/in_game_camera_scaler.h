@@ -29,7 +29,7 @@ class InGameCameraScaler : public engine::Component {
   void OnScreenSizeChanged(engine::Vector2 size);
 
  private:
-  bool listening_ = false;
+  engine::Subscription screenSizeChanged_;
 };
 
 }  // namespace zumbly

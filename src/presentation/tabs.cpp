@@ -32,14 +32,10 @@ void Tab::Awake() {
 
 void Tab::OnEnable() {
   if (!tabButton) return;
-  clickHandler_ = engine::Event<>::CallbackType::Of<&Tab::OnClick>(this);
-  tabButton->onClick().AddListener(clickHandler_);
+  click_ = tabButton->onClick().Subscribe<&Tab::OnClick>(this);
 }
 
-void Tab::OnDisable() {
-  if (tabButton && clickHandler_) tabButton->onClick().RemoveListener(clickHandler_);
-  clickHandler_ = {};
-}
+void Tab::OnDisable() { click_.Reset(); }
 
 void Tab::OnClick() {
   if (tabControl) tabControl->Navigate(index);

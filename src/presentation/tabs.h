@@ -53,7 +53,7 @@ class Tab : public engine::Component {
 
  private:
   void OnClick();
-  engine::Event<>::CallbackType clickHandler_;
+  engine::Subscription click_;
 };
 
 class TabPage : public engine::Component {

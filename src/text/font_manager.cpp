@@ -24,15 +24,10 @@ void FontManager::Start() {
 
 void FontManager::OnEnable() {
   if (instance != this || !currentLanguage) return;
-  subscribed_ = currentLanguage;
-  subscribed_->OnValueChanged().AddListener(engine::Callback<Language>::Of<&FontManager::OnLanguageChanged>(this));
+  languageChanged_ = currentLanguage->OnValueChanged().Subscribe<&FontManager::OnLanguageChanged>(this);
 }
 
-void FontManager::OnDisable() {
-  if (!subscribed_) return;
-  subscribed_->OnValueChanged().RemoveListener(engine::Callback<Language>::Of<&FontManager::OnLanguageChanged>(this));
-  subscribed_ = nullptr;
-}
+void FontManager::OnDisable() { languageChanged_.Reset(); }
 
 void FontManager::OnDestroy() {
   if (!engine::ReleaseSingleInstance(this, instance)) return;

@@ -89,7 +89,7 @@ class FontManager : public engine::Component {
   void OnLanguageChanged();
 
   static inline FontManager* instance = nullptr;
-  VariableLanguage* subscribed_ = nullptr;
+  engine::Subscription languageChanged_;
 };
 
 }  // namespace zumbly

@@ -8,15 +8,10 @@ void Localization::Awake() { engine::ClaimSingleInstance(this, instance); }
 
 void Localization::OnEnable() {
   if (instance != this || !currentLanguage) return;
-  subscribed_ = currentLanguage;
-  subscribed_->OnValueChanged().AddListener(engine::Callback<Language>::Of<&Localization::HandleLanguageChanged>(this));
+  languageChanged_ = currentLanguage->OnValueChanged().Subscribe<&Localization::HandleLanguageChanged>(this);
 }
 
-void Localization::OnDisable() {
-  if (!subscribed_) return;
-  subscribed_->OnValueChanged().RemoveListener(engine::Callback<Language>::Of<&Localization::HandleLanguageChanged>(this));
-  subscribed_ = nullptr;
-}
+void Localization::OnDisable() { languageChanged_.Reset(); }
 
 void Localization::OnDestroy() { engine::ReleaseSingleInstance(this, instance); }
 

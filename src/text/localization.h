@@ -34,7 +34,7 @@ class Localization : public engine::Component {
 
   static inline Localization* instance = nullptr;
   engine::Event<Language> onLanguageChanged;
-  VariableLanguage* subscribed_ = nullptr;
+  engine::Subscription languageChanged_;
 };
 
 }  // namespace zumbly

@@ -78,30 +78,19 @@ void LocalizedString::OnEnable() {
   UpdateString();
   Localization* localization = Localization::Instance();
   if (localization && localization->CurrentLanguage()) {
-    subscribedLanguage_ = localization->CurrentLanguage();
-    subscribedLanguage_->OnValueChanged().AddListener(
-        engine::Callback<Language>::Of<&LocalizedString::OnLanguageChanged>(this));
+    subscriptions_ += localization->CurrentLanguage()->OnValueChanged().Subscribe<&LocalizedString::OnLanguageChanged>(this);
   } else {
     engine::Log::Warning("LocalizedString on '{}': no Localization yet, so it will not follow language changes",
                          gameObject()->name());
   }
   for (const LocalVariable& local : localVarialbes) {
     if (!local.Variable) continue;
-    local.Variable->OnBoxedValueChanged().AddListener(engine::Callback<>::Of<&LocalizedString::UpdateString>(this));
-    subscribedLocals_.push_back(local.Variable);
+    subscriptions_ += local.Variable->OnBoxedValueChanged().Subscribe<&LocalizedString::UpdateString>(this);
   }
 }
 
-void LocalizedString::OnDisable() {
-  // Remove exactly what OnEnable added, even if the lists changed in between.
-  if (subscribedLanguage_)
-    subscribedLanguage_->OnValueChanged().RemoveListener(
-        engine::Callback<Language>::Of<&LocalizedString::OnLanguageChanged>(this));
-  subscribedLanguage_ = nullptr;
-  for (VariableBase* v : subscribedLocals_)
-    v->OnBoxedValueChanged().RemoveListener(engine::Callback<>::Of<&LocalizedString::UpdateString>(this));
-  subscribedLocals_.clear();
-}
+// The handles remove exactly what OnEnable added, even if the lists changed in between.
+void LocalizedString::OnDisable() { subscriptions_.Clear(); }
 
 void LocalizedString::OnLanguageChanged() { UpdateString(); }
 

@@ -45,8 +45,7 @@ class LocalizedString : public engine::Component {
 
  private:
   void OnLanguageChanged();
-  VariableLanguage* subscribedLanguage_ = nullptr;
-  std::vector<VariableBase*> subscribedLocals_;
+  engine::Subscriptions subscriptions_;
 };
 
 }  // namespace zumbly

@@ -70,13 +70,13 @@ void PopupContainer::AssignKinds() {
 
 void PopupManager::Awake() {
   if (!engine::ClaimSingleInstance(this, instance_)) return;
-  engine::Engine::Current()->sceneLoaded().AddListener(engine::Callback<engine::Scene*>::Of<&PopupManager::OnSceneLoaded>(this));
+  sceneLoaded_ = engine::Engine::Current()->sceneLoaded().Subscribe<&PopupManager::OnSceneLoaded>(this);
   container_ = engine::Engine::Current()->FindObjectOfType<PopupContainer>(true);
 }
 
 void PopupManager::OnDestroy() {
-  if (!engine::ReleaseSingleInstance(this, instance_)) return;
-  engine::Engine::Current()->sceneLoaded().RemoveListener(engine::Callback<engine::Scene*>::Of<&PopupManager::OnSceneLoaded>(this));
+  sceneLoaded_.Reset();
+  engine::ReleaseSingleInstance(this, instance_);
 }
 
 void PopupManager::OnSceneLoaded(engine::Scene*) {

@@ -87,6 +87,7 @@ class PopupManager : public engine::Component {
   void OnSceneLoaded(engine::Scene* scene);
   static PopupManager* instance_;
   PopupContainer* container_ = nullptr;
+  engine::Subscription sceneLoaded_;
 };
 
 }  // namespace zumbly

@@ -9,16 +9,11 @@ SceneController* SceneController::instance_ = nullptr;
 void SceneController::Awake() {
   // Every scene that holds a controller brings a fresh copy; the first one stays.
   if (!engine::ClaimSingleInstance(this, instance_)) return;
-  engine::Engine::Current()->sceneLoaded().AddListener(
-      engine::Callback<engine::Scene*>::Of<&SceneController::OnSceneLoaded>(this));
-  subscribed_ = true;
+  sceneLoaded_ = engine::Engine::Current()->sceneLoaded().Subscribe<&SceneController::OnSceneLoaded>(this);
 }
 
 void SceneController::OnDestroy() {
-  if (subscribed_)
-    if (engine::Engine* e = engine::Engine::Current())
-      e->sceneLoaded().RemoveListener(engine::Callback<engine::Scene*>::Of<&SceneController::OnSceneLoaded>(this));
-  subscribed_ = false;
+  sceneLoaded_.Reset();
   engine::ReleaseSingleInstance(this, instance_);
 }
 

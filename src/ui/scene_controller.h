@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/subscription.h"
 
 namespace zumbly {
 
@@ -26,7 +27,7 @@ class SceneController : public engine::Component {
 
   static SceneController* instance_;
   std::string currentSceneName_;
-  bool subscribed_ = false;
+  engine::Subscription sceneLoaded_;
 };
 
 }  // namespace zumbly

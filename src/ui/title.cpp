@@ -19,12 +19,10 @@ void Title::OnEnable() {
     float side = static_cast<float>(engine::Screen::height()) + 100.0f;
     backgroundImage->rectTransform()->sizeDelta = {side, side};
   }
-  if (startButton) startButton->onClick().AddListener(engine::Callback<>::Of<&Title::OnClick>(this));
+  if (startButton) click_ = startButton->onClick().Subscribe<&Title::OnClick>(this);
 }
 
-void Title::OnDisable() {
-  if (startButton) startButton->onClick().RemoveListener(engine::Callback<>::Of<&Title::OnClick>(this));
-}
+void Title::OnDisable() { click_.Reset(); }
 
 // Loads at the end of this frame rather than inside the press: the button that is calling us is
 // part of the scene being replaced.

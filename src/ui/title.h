@@ -15,6 +15,9 @@ class Title : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnClick();
+
+ private:
+  engine::Subscription click_;
 };
 
 }  // namespace zumbly
