@@ -6,6 +6,7 @@
 #   CXX=...    another compiler (default clang++)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 ROOT="$(pwd)"
 JOBS="${JOBS:-$(nproc)}"
 CXX="${CXX:-clang++}"
