@@ -7,6 +7,7 @@
 //
 //   render_bench   prints `frame ms, 80 real pieces, WxH, N thread(s): X` (median frame)
 //   ZUMBLY_BENCH_SCREENSHOT=/tmp/board.png   also writes the last 540 x 960 frame, to look at
+//   ZUMBLY_BENCH_ONLY=1080x1920x4             that configuration alone (for a profiler)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,7 +119,9 @@ int main(int argc, char** argv) {
   int frames = 600;
   if (const char* n = std::getenv("ZUMBLY_BENCH_FRAMES")) frames = std::max(1, std::atoi(n));
   const char* shot = std::getenv("ZUMBLY_BENCH_SCREENSHOT");
+  const char* only = std::getenv("ZUMBLY_BENCH_ONLY");  // e.g. 540x960x1: that configuration alone
   for (const Config& c : kConfigs) {
+    if (only && std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.threads) != only) continue;
     double ms = MedianFrameMs(c, frames, c.width == 540 && c.threads == 1 ? shot : nullptr);
     std::printf("frame ms, %d real pieces, %dx%d, %d thread%s: %.2f\n", kPieces, c.width, c.height, c.threads,
                 c.threads == 1 ? "" : "s", ms);

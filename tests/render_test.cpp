@@ -112,6 +112,25 @@ TEST_F(RenderTest, SpritesAppearWhereTheCameraMapsThemAndNowhereElse) {
   EXPECT_EQ(At({1.5f, 2, 0}), kBackground);  // where red would be had y not been flipped
 }
 
+// A big picture drawn small reads a halved copy: same place, same size, the same colours where
+// they are flat.
+TEST_F(RenderTest, ASpriteDrawnFarBelowItsSizeKeepsItsPlaceSizeAndColours) {
+  Vector3 at{0.5f, -1, 0};
+  engine::SpriteRenderer* r = Place(Solid({1, 0, 0, 1}, {0, 0.5f, 1, 1}, 400), at);
+  r->transform()->SetLocalScale({0.1f, 0.1f, 1});  // 4 units of texture at a tenth: 38.4 pixels
+  Draw();
+  EXPECT_EQ(At(at, -10, 0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(At(at, 10, 0), (Pixel{0, 128, 255, 255}));
+  for (int d : {-17, 17}) {
+    EXPECT_NE(At(at, d, 0), kBackground) << d;
+    EXPECT_NE(At(at, 0, d), kBackground) << d;
+  }
+  for (int d : {-21, 21}) {
+    EXPECT_EQ(At(at, d, 0), kBackground) << d;
+    EXPECT_EQ(At(at, 0, d), kBackground) << d;
+  }
+}
+
 TEST_F(RenderTest, CameraPositionSizeScaleAndPivotMoveTheSprite) {
   const engine::Sprite* sp = Solid({0, 1, 0, 1});
   engine::SpriteRenderer* r = Place(sp, {0, 0, 0});

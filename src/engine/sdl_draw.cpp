@@ -34,6 +34,24 @@ constexpr int64_t kSweepEveryFrames = 60;  // freed textures are looked for once
 
 // ------------------------------------------------------------------ texture cache
 
+TexelImage SdlDrawCache::Level::Image() const {
+  return texels.empty() ? TexelImage{} : TexelImage{texels.data(), pitch, opaque, stamp, inkX0, inkY0, inkX1, inkY1};
+}
+
+void SdlDrawCache::Level::FindInk() {
+  uint32_t allAlpha = 0xFF;
+  inkX0 = width, inkY0 = height, inkX1 = 0, inkY1 = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint32_t texel = texels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)];
+      allAlpha &= texel >> 24;
+      if (texel == 0) continue;
+      inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x + 1);
+      inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y + 1);
+    }
+  opaque = allAlpha == 0xFF;
+}
+
 TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
   Converted& c = converted_[t.get()];
   if (c.source.expired() || c.version != t->version || !c.done) {
@@ -41,6 +59,7 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
     c.version = t->version;
     c.done = true;
     c.texels.clear();
+    c.reduced.clear();
     c.pitch = 0;
     c.opaque = false;
     c.stamp = ++stamps_;
@@ -48,30 +67,56 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
     if (n > 0 && t->pixels.size() >= n) {
       // One spare column and row of nothing, so bilinear sampling can always read right and down.
       const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
+      c.width = t->width, c.height = t->height;
       c.pitch = t->width + 1;
       c.texels.assign((w + 1) * (h + 1), 0);
-      uint32_t allAlpha = 0xFF;
-      int inkX0 = t->width, inkY0 = t->height, inkX1 = 0, inkY1 = 0;
       for (size_t y = 0; y < h; ++y)
         for (size_t x = 0; x < w; ++x) {
           uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
           uint32_t al = p >> 24;
           uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
           auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
-          uint32_t texel = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
-          c.texels[y * (w + 1) + x] = texel;
-          allAlpha &= al;
-          if (texel != 0) {
-            inkX0 = std::min(inkX0, static_cast<int>(x)), inkX1 = std::max(inkX1, static_cast<int>(x) + 1);
-            inkY0 = std::min(inkY0, static_cast<int>(y)), inkY1 = std::max(inkY1, static_cast<int>(y) + 1);
-          }
+          c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
         }
-      c.opaque = allAlpha == 0xFF;
-      c.inkX0 = inkX0, c.inkY0 = inkY0, c.inkX1 = inkX1, c.inkY1 = inkY1;
+      c.FindInk();
     }
   }
-  return c.texels.empty() ? TexelImage{}
-                          : TexelImage{c.texels.data(), c.pitch, c.opaque, c.stamp, c.inkX0, c.inkY0, c.inkX1, c.inkY1};
+  return c.Image();
+}
+
+TexelImage SdlDrawCache::Reduced(const std::shared_ptr<Texture>& t, int level, int& width, int& height) {
+  TexelImage full = Texels(t);
+  Converted& c = converted_[t.get()];
+  width = c.width, height = c.height;
+  if (level <= 0 || !full.texels) return full;
+  while (static_cast<int>(c.reduced.size()) < level) {
+    const Level& from = c.reduced.empty() ? static_cast<const Level&>(c) : c.reduced.back();
+    if (from.width < 2 || from.height < 2) break;
+    Level to;
+    to.width = (from.width + 1) / 2, to.height = (from.height + 1) / 2;
+    to.pitch = to.width + 1;  // padded by one clear texel, as every level is
+    to.texels.assign(static_cast<size_t>(to.pitch) * static_cast<size_t>(to.height + 1), 0);
+    for (int y = 0; y < to.height; ++y)
+      for (int x = 0; x < to.width; ++x) {
+        // The padding stands in for the missing texel of an odd edge.
+        const uint32_t* q = from.texels.data() + static_cast<size_t>(2 * y) * static_cast<size_t>(from.pitch) + 2 * x;
+        uint32_t p[4] = {q[0], q[1], q[from.pitch], q[from.pitch + 1]};
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          uint32_t sum = 2;
+          for (uint32_t v : p) sum += (v >> shift) & 0xFF;
+          out |= (sum >> 2) << shift;
+        }
+        to.texels[static_cast<size_t>(y) * static_cast<size_t>(to.pitch) + static_cast<size_t>(x)] = out;
+      }
+    to.stamp = ++stamps_;
+    to.FindInk();
+    c.reduced.push_back(std::move(to));
+  }
+  if (c.reduced.empty()) return full;
+  const Level& l = c.reduced[static_cast<size_t>(std::min<int>(level, static_cast<int>(c.reduced.size())) - 1)];
+  width = l.width, height = l.height;
+  return l.Image();
 }
 
 const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth,
@@ -278,6 +323,22 @@ void SdlBackend::DrawWorld() {
     if (!img.texels) continue;
     TexelRect src = SpriteTexels(sp);
     if (src.w <= 0 || src.h <= 0) continue;
+    // A whole texture drawn at a quarter of its size or less reads a halved copy (or one halved
+    // again), so that two texels or so cover a pixel instead of four and more; the sprite keeps
+    // its size and place on screen. (Halving further would fade a small face's thin lines.)
+    if (src.x == 0 && src.y == 0 && src.w == sp.texture->width && src.h == sp.texture->height) {
+      const float pixelsPerTexel = std::max(w / static_cast<float>(src.w), h / static_cast<float>(src.h));
+      int level = 0;
+      while (level < 6 && pixelsPerTexel * static_cast<float>(2 << level) <= 0.5f) ++level;
+      if (level > 0) {
+        int lw = 0, lh = 0;
+        TexelImage reduced = cache_->Reduced(sp.texture, level, lw, lh);
+        if (reduced.texels && lw > 0 && lh > 0) {
+          img = reduced;
+          src = {0, 0, lw, lh};
+        }
+      }
+    }
     // Mirroring happens about the pivot, as a negative scale would do it.
     bool mirrorX = r->flipX != (scale.x < 0), mirrorY = scale.y < 0;
     TexelPlacement place;

@@ -80,6 +80,11 @@ class SdlDrawCache {
 
   // Empty image when the texture has no pixels.
   TexelImage Texels(const std::shared_ptr<Texture>& t);
+  // The texture halved `level` times (each texel the mean of four, premultiplied), made on first
+  // use and kept with the texture: for sprites drawn at a fraction of their size, which then read
+  // a copy near their size on screen instead of skipping through the whole picture. `width` and
+  // `height` get the copy's size. Level 0 is Texels(t).
+  TexelImage Reduced(const std::shared_ptr<Texture>& t, int level, int& width, int& height);
   // A white raster of the label (tinted when drawn), reused while the label stays the same.
   // `align`: 0 left, 1 centre, 2 right, for the lines of a wrapped label.
   const std::shared_ptr<Texture>& TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
@@ -90,15 +95,20 @@ class SdlDrawCache {
   size_t textCount() const { return texts_.size(); }
 
  private:
-  struct Converted {
-    std::weak_ptr<Texture> source;  // expired: the texture is gone (its address may be reused)
-    uint32_t version = 0;
-    bool done = false;
+  struct Level {
     std::vector<uint32_t> texels;
-    int pitch = 0;
+    int width = 0, height = 0, pitch = 0;
     bool opaque = false;
     uint64_t stamp = 0;
     int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
+    TexelImage Image() const;
+    void FindInk();
+  };
+  struct Converted : Level {
+    std::weak_ptr<Texture> source;  // expired: the texture is gone (its address may be reused)
+    uint32_t version = 0;
+    bool done = false;
+    std::vector<Level> reduced;  // halved once, twice, ...
   };
   struct TextEntry {
     std::shared_ptr<Texture> raster;
