@@ -76,6 +76,7 @@ SpriteLibrary::SpriteLibrary() {
   sets.push_back(std::async(std::launch::async, art::DrawBoardArt));
   sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
   sets.push_back(std::async(std::launch::async, art::DrawPopupArt));
+  sets.push_back(std::async(std::launch::async, art::DrawRankingArt));
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
 }

@@ -51,6 +51,9 @@
 //   ui/share ui/gift  96x96     white share mark, gift box
 //   ui/loading_ring   128x128   three quarters of a ring, bright at its head
 //   fx/cheer/0..3     256x256   the celebration characters, beaming, arms up
+//   ui/medal_gold ui/medal_silver ui/medal_bronze   96x96 medals of the first three places
+//   ui/rank_row ui/rank_row_mine   420x48   a ranking row's plate, and the player's own (half size)
+//   ui/close          96x96     white cross for a round plate
 //   logo/studio       512x256   the "Zumbly" studio mark, letters drawn from strokes
 //   missing           16x16     what Get hands out for an unknown name
 #pragma once

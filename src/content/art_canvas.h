@@ -123,5 +123,7 @@ std::vector<NamedArt> DrawBoardArt();
 std::vector<NamedArt> DrawInterfaceArt();
 // The popups' panels, buttons and icons and the celebration characters.
 std::vector<NamedArt> DrawPopupArt();
+// The ranking popup's medals, row plates and close mark.
+std::vector<NamedArt> DrawRankingArt();
 
 }  // namespace zumbly::art

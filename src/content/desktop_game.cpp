@@ -274,7 +274,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
 }
 
 namespace {
-const char* const kPopupNames[] = {"PopupGameover", "PopupReview", "PopupLoading", "PopupNetworkStatus", "PopupAlert",
+const char* const kPopupNames[] = {"PopupGameover", "PopupRanking", "PopupReview", "PopupLoading", "PopupNetworkStatus", "PopupAlert",
                                    "PopupClose"};
 
 // Opens a popup by name as the game would, with the texts a caller would give it.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/ingame_scene.h"
+#include "content/ranking_content.h"
 #include "content/ui_build.h"
 #include "engine/engine.h"
 #include "presentation/effects.h"
@@ -11,6 +12,7 @@
 #include "presentation/tween.h"
 #include "text/text_keys.h"
 #include "ui/popup_gameover.h"
+#include "ui/popup_ranking.h"
 #include "ui/popups.h"
 
 namespace zumbly {
@@ -220,6 +222,7 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
   // Later kinds draw over earlier ones: the review over the game over, the loading ring and the
   // alert over everything, the quit confirmation last of all.
   out.gameover = BuildGameover(assets, lib, table, c);
+  out.ranking = BuildRankingPopup(assets, lib, table, c);  // over the game over, which opens it
   out.review = BuildReview(assets, lib, table, c);
   out.loading = BuildLoading(lib, table, c);
   out.networkStatus = BuildNetworkStatus(lib, table, c);
@@ -229,12 +232,13 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
   auto& list = out.container->PopupList();
   list.assign(static_cast<size_t>(PopupKind::End), nullptr);
   list[static_cast<size_t>(PopupKind::PopupGameover)] = out.gameover;
+  list[static_cast<size_t>(PopupKind::PopupRanking)] = out.ranking;
   list[static_cast<size_t>(PopupKind::PopupReview)] = out.review;
   list[static_cast<size_t>(PopupKind::PopupLoading)] = out.loading;
   list[static_cast<size_t>(PopupKind::PopupNetworkStatus)] = out.networkStatus;
   list[static_cast<size_t>(PopupKind::PopupAlert)] = out.alert;
   out.container->AssignKinds();
-  for (Popup* p : {static_cast<Popup*>(out.gameover), static_cast<Popup*>(out.review), static_cast<Popup*>(out.loading),
+  for (Popup* p : {static_cast<Popup*>(out.gameover), static_cast<Popup*>(out.ranking), static_cast<Popup*>(out.review), static_cast<Popup*>(out.loading),
                    static_cast<Popup*>(out.networkStatus), static_cast<Popup*>(out.alert), static_cast<Popup*>(out.quit)})
     p->gameObject()->SetActive(false);
 

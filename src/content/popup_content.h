@@ -16,11 +16,13 @@ class PopupAlert;
 class PopupLoading;
 class PopupNetworkStatus;
 class PopupReview;
+class PopupRanking;
 
 struct Popups {
   engine::Canvas* canvas = nullptr;
   PopupContainer* container = nullptr;
   PopupGameover* gameover = nullptr;
+  PopupRanking* ranking = nullptr;
   PopupReview* review = nullptr;
   PopupLoading* loading = nullptr;
   PopupNetworkStatus* networkStatus = nullptr;
