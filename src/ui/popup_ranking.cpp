@@ -39,9 +39,9 @@ void RankScrollView::Initialize() {
   }
   if (items.empty()) {
     engine::Engine* e = engine::Engine::Current();
-    for (int i = 0; i < 10 && e; ++i) {
+    for (int i = 0; i < 10; ++i) {
       const engine::Template& t = i == 0 ? rankItemGold : i == 1 ? rankItemSilver : i == 2 ? rankItemBronze : rankItemNormal;
-      engine::GameObject* g = t ? e->Instantiate(t, content) : nullptr;
+      engine::GameObject* g = !t ? nullptr : e ? e->Instantiate(t, content) : t(content);
       RankScrollViewItem* item = g ? g->GetComponent<RankScrollViewItem>() : nullptr;
       if (!item) continue;
       Show(item->rank, i >= 3);
