@@ -49,6 +49,8 @@ constexpr Expected kBoardSprites[] = {
     {"ui/share", 96, 96},           {"ui/gift", 96, 96},          {"ui/loading_ring", 128, 128},
     {"fx/cheer/0", 256, 256},       {"fx/cheer/1", 256, 256},     {"fx/cheer/2", 256, 256},
     {"fx/cheer/3", 256, 256},
+    {"ui/medal_gold", 96, 96},      {"ui/medal_silver", 96, 96},  {"ui/medal_bronze", 96, 96},
+    {"ui/rank_row", 420, 48},       {"ui/rank_row_mine", 420, 48}, {"ui/close", 96, 96},
 };
 
 void ExpectSane(const engine::Sprite* s, const std::string& name, int w, int h) {
