@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assert.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 
@@ -48,7 +49,11 @@ SettingManager::SettingManager(const SettingVariables& v)
       coinPrev_(v.coinPrev),
       coinRewardCount_(v.coinRewardCount),
       coinRewardTime_(v.coinRewardTime),
-      hasSkins_(v.hasSkins) {}
+      hasSkins_(v.hasSkins) {
+  ENGINE_ASSERT(bgm_ && sound_ && vibration_ && language_ && firstTimeConnection_ && fruitSkin_ && coin_ && coinPrev_ &&
+                    coinRewardCount_ && coinRewardTime_,
+                "settings: every stored variable is required");
+}
 
 void SettingManager::Awake() { engine::ClaimSingleInstance(this, instance_); }
 

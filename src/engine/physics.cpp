@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -460,6 +461,7 @@ void Collider2D::Reshape() {
 bool Collider2D::OverlapPoint(Vector2 p) const { return fixture_ && fixture_->TestPoint(ToB2(p)); }
 
 void CircleCollider2D::SetRadius(float r) {
+  if (!ENGINE_ASSERT(r >= 0.0f, "circle collider on '{}': radius {} is negative", gameObject()->name(), r)) return;
   radius_ = r;
   if (fixture()) Reshape();
 }
@@ -477,6 +479,9 @@ void CircleCollider2D::FillShape(b2Shape*& shape, bool create) {
 }
 
 void BoxCollider2D::SetSize(Vector2 s) {
+  if (!ENGINE_ASSERT(s.x >= 0.0f && s.y >= 0.0f, "box collider on '{}': size {}x{} is negative", gameObject()->name(),
+                     s.x, s.y))
+    return;
   size_ = s;
   if (fixture()) Reshape();
 }

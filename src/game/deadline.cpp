@@ -1,5 +1,6 @@
 #include "game/deadline.h"
 
+#include "engine/assert.h"
 #include "engine/log.h"
 #include "engine/time.h"
 #include "game/game_manager.h"
@@ -9,8 +10,8 @@ namespace zumbly {
 void Deadline::Awake() {
   if (!boxCollider) boxCollider = GetComponent<engine::BoxCollider2D>();
   if (boxCollider) boxCollider->SetTrigger(true);
-  else engine::Log::Error("deadline {} has no trigger area; no piece will be timed", gameObject()->name());
-  if (!deadlinePosition) engine::Log::Error("deadline {} has no deadline marker; the line sits at 0", gameObject()->name());
+  else ENGINE_ASSERT(false, "deadline {} has no trigger area; no piece will be timed", gameObject()->name());
+  ENGINE_ASSERT(deadlinePosition, "deadline {} has no deadline marker; the line sits at 0", gameObject()->name());
 }
 
 float Deadline::DeadlineY() const { return deadlinePosition ? deadlinePosition->transform()->localPosition().y : 0.0f; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -95,7 +96,7 @@ void Fruit::OnEnable() {
   int k = KindIndex(kind);
   if (!data_ && settings && k >= 0 && k < static_cast<int>(settings->data.size()))
     data_ = &settings->data[static_cast<size_t>(k)];
-  if (!data_) engine::Log::Error("piece {} has no catalogue row (kind {})", gameObject()->name(), k);
+  ENGINE_ASSERT(data_, "piece {} has no catalogue row (kind {})", gameObject()->name(), k);
   if (data_) ApplySkin(settings && settings->currentSkin ? settings->currentSkin->Value() : 0);
   if (settings && settings->currentSkin) skinChanged_ = settings->currentSkin->OnValueChanged().Subscribe<&Fruit::OnSkinChanged>(this);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -22,6 +23,7 @@ std::string_view ObjectPoolKindName(ObjectPoolKind k) {
 
 void ObjectPool::Awake() {
   instance_ = this;
+  if (!ENGINE_ASSERT(initialCount >= 0, "pool: initialCount {} is negative", initialCount)) initialCount = 0;
   for (int k = 0; k < static_cast<int>(objects.size()); ++k) BuildList(k);
 }
 
@@ -39,6 +41,8 @@ engine::GameObject* ObjectPool::MakeInstance(int kind) {
   auto* po = obj->GetComponent<PoolObject>();
   if (!po) po = obj->AddComponent<PoolObject>();
   po->SetKind(static_cast<ObjectPoolKind>(kind));
+  po->owner_ = this;
+  po->inPool_ = true;
   obj->SetActive(false);
   ++created_;
   return obj;
@@ -69,6 +73,7 @@ engine::GameObject* ObjectPool::Allocate(ObjectPoolKind kind) {
   }
   engine::GameObject* obj = list.front();
   list.erase(list.begin());
+  if (auto* po = obj->GetComponent<PoolObject>()) po->inPool_ = false;
   obj->SetActive(true);  // the object's enabled handlers reset it
   return obj;
 }
@@ -77,8 +82,13 @@ void ObjectPool::Free(engine::GameObject* obj) {
   if (!obj) return;
   auto* po = obj->GetComponent<PoolObject>();
   if (!po) return;
+  // A second free would hand the same object to two users at the next two allocations.
+  if (!ENGINE_ASSERT(!po->inPool_, "pool: {} '{}' freed twice", ObjectPoolKindName(po->Kind()), obj->name())) return;
+  if (!ENGINE_ASSERT(!po->owner_ || po->owner_ == this, "pool: '{}' was made by another pool", obj->name())) return;
   auto it = pool_.find(static_cast<int>(po->Kind()));
   if (it == pool_.end()) return;
+  po->owner_ = this;
+  po->inPool_ = true;
   it->second.push_back(obj);
   obj->SetActive(false);
 }
@@ -87,7 +97,7 @@ void ObjectPool::FreeAll() {
   std::vector<PoolObject*> live;
   engine::Engine::Current()->FindObjectsOfType<PoolObject>(live);
   for (PoolObject* po : live)
-    if (po->isActiveAndEnabled() && po->gameObject()->activeSelf()) Free(po->gameObject());
+    if ((!po->owner_ || po->owner_ == this) && po->isActiveAndEnabled() && po->gameObject()->activeSelf()) Free(po->gameObject());
 }
 
 const std::vector<engine::GameObject*>* ObjectPool::FreeList(ObjectPoolKind kind) const {

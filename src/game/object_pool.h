@@ -25,14 +25,22 @@ struct ObjectPoolElement {
   engine::GameObject* Parent = nullptr;  // nullptr: the scene root
 };
 
-// Carried by every pooled instance: the list it goes back to.
+class ObjectPool;
+
+// Carried by every pooled instance: the list it goes back to, the pool that made it, and
+// whether it is waiting in that list now.
 class PoolObject : public engine::Component {
  public:
   ObjectPoolKind Kind() const { return kind_; }
   void SetKind(ObjectPoolKind k) { kind_ = k; }
+  const ObjectPool* Owner() const { return owner_; }
+  bool InPool() const { return inPool_; }
 
  private:
+  friend class ObjectPool;
   ObjectPoolKind kind_ = ObjectPoolKind::End;
+  ObjectPool* owner_ = nullptr;  // none: put on by hand; the first pool it is freed to adopts it
+  bool inPool_ = false;
 };
 
 class ObjectPool : public engine::Component {
@@ -47,8 +55,15 @@ class ObjectPool : public engine::Component {
   void Awake() override;
   void OnDestroy() override;
 
+  // Hands out an active instance, or nullptr (with an error line) for a kind without a template.
+  // The instance stays owned by its scene; the pool keeps no record of it until it comes back.
   engine::GameObject* Allocate(ObjectPoolKind kind);
+  // Gives an instance back; it is deactivated and the next Allocate of its kind may hand the
+  // very same object (and instance id) to someone else, so drop every pointer to it. Freeing
+  // it twice, or freeing another pool's instance, is a programmer error (asserted). An object
+  // without a PoolObject, or of a kind this pool has no list for, is ignored.
   void Free(engine::GameObject* obj);
+  // Frees every active instance this pool made.
   void FreeAll();
 
   // For tests and the HUD of the debug tools: free instances waiting in a kind's list.
