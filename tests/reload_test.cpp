@@ -14,6 +14,7 @@
 #include "game/fruit.h"
 #include "game/game_manager.h"
 #include "game/in_game_camera_scaler.h"
+#include "support/ingame_fixture.h"
 #include "text/localization.h"
 #include "ui/scene_controller.h"
 
@@ -22,6 +23,7 @@ using namespace zumbly;
 namespace {
 
 struct Reloads {
+  zumbly::testing::ResetProcessStateOnExit resetLast;
   GameAssets assets;
   engine::Engine engine;
 
@@ -30,12 +32,6 @@ struct Reloads {
     assets.ResetVariables();
     engine::Screen::SetSize(1080, 1920);
     engine.RegisterScene(kInGameScene, [this] { BuildBoard(); });
-  }
-  ~Reloads() {
-    engine::EventSystem::Reset();
-    Fruit::ActivatedFruits().clear();
-    Fruit::Fruits().clear();
-    engine::PlayerPrefs::SetStore(nullptr);
   }
 
   // The board as the desktop game builds it, less the art: services, board, camera scaler, HUD.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "content/process_state.h"
 #include "content/art.h"
 #include "content/autoplay_bot.h"
 #include "content/desktop_share.h"
@@ -212,6 +213,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
 }  // namespace
 
 bool RunDesktop(const DesktopOptions& o, std::string* why) {
+  ResetProcessState();
   bool opened = false;
   {
     GameAssets assets(LibrarySprites());
@@ -314,8 +316,8 @@ std::string ScreenshotPopupNames() {
 bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
                    const std::function<void(engine::SdlBackend&, const DesktopScene&)>& inspect) {
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ResetProcessState();
   if (!o.dataDir.empty()) engine::PlayerPrefs::OpenDataDir(o.dataDir);
-  else engine::PlayerPrefs::SetStore(nullptr);
   bool ok = false;
   {
     GameAssets assets(LibrarySprites());
@@ -325,7 +327,6 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
     engine::Engine engine;
     engine.SetClock(SimulatedClock());
     engine::Random::InitState(o.seed);
-    Fruit::Stats() = {};
     engine::SdlOptions so;
     so.offscreen = true;
     so.resizable = false;

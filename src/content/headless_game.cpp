@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "content/process_state.h"
 #include "content/autoplay_bot.h"
 #include "content/ingame_scene.h"
 #include "engine/engine.h"
@@ -27,8 +28,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   HeadlessResult result;
   auto wallStart = std::chrono::steady_clock::now();
+  ResetProcessState();
   if (!o.dataDir.empty()) engine::PlayerPrefs::OpenDataDir(o.dataDir);
-  else engine::PlayerPrefs::SetStore(nullptr);
 
   GameAssets assets;
   assets.ResetVariables();
@@ -40,7 +41,6 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     ScriptedPointer pointer;
     engine.SetBackend(&pointer);
     engine::Random::InitState(o.seed);
-    Fruit::Stats() = {};
 
     BuildServices(assets);
     if (SettingManager* s = SettingManager::Instance()) s->Load();

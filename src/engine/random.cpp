@@ -3,8 +3,11 @@
 namespace engine {
 namespace {
 // splitmix64 seeding into xorshift64*: small, fast and identical on every build.
-uint64_t g_state = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kStartState = 0x9E3779B97F4A7C15ull;
+uint64_t g_state = kStartState;
 }
+
+void Random::Reset() { g_state = kStartState; }
 
 void Random::InitState(uint64_t seed) {
   uint64_t z = seed + 0x9E3779B97F4A7C15ull;

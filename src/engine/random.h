@@ -8,6 +8,8 @@ namespace engine {
 class Random {
  public:
   static void InitState(uint64_t seed);
+  // Back to the state the process started with (what ResetProcessState uses).
+  static void Reset();
   // Integer in [minInclusive, maxExclusive); returns min when the range is empty.
   static int Range(int minInclusive, int maxExclusive);
   // Float in [minInclusive, maxInclusive].

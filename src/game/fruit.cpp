@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/assert.h"
+#include "game/recorder.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -22,7 +23,6 @@ using engine::Vector3;
 std::vector<Fruit*> Fruit::activatedFruits_;
 std::unordered_map<int, Fruit*> Fruit::fruits_;
 float Fruit::uniqueZ_ = 0.0f;
-Fruit::MergeStats Fruit::stats_;
 
 const std::array<Vector2, kPieceKindCount> Fruit::ZUMBLY_COLLIDER_SIZE = {
     Vector2{0, 0}, {0, 0}, {1.35f, 2.05f}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1.35f, 1.85f}, {0, 0}};
@@ -404,9 +404,7 @@ void Fruit::Combine(Fruit* a, Fruit* b, Vector2 pos) {
 
   if (pool) SpawnEffects(pool, pos, a->transform()->localScale());
   if (gm && gm->score) gm->score->SetValue(gm->score->Value() + GetScore(a->kind));
-  ++stats_.merges;
-  stats_.scoreSum += GetScore(a->kind);
-  if (made) stats_.largestKind = std::max(stats_.largestKind, n);
+  Recorder::Merge(n, GetScore(a->kind), made != nullptr);
   if (pool) {
     pool->Free(a->gameObject());
     pool->Free(b->gameObject());

@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/routine.h"
 #include "game/fruit_settings.h"
+#include "game/recorder.h"
 
 namespace zumbly {
 
@@ -56,12 +57,8 @@ class Fruit : public engine::Component {
   static int GetScore(FruitKind kind);
   static void Combine(Fruit* a, Fruit* b, engine::Vector2 combinedPos);
   // What merging has done since the last reset: counts for the autoplay and the debug tools.
-  struct MergeStats {
-    int merges = 0;
-    int largestKind = -1;
-    long long scoreSum = 0;
-  };
-  static MergeStats& Stats() { return stats_; }
+  using MergeStats = zumbly::MergeStats;
+  static MergeStats& Stats() { return Recorder::Merges(); }  // the recorder's merge totals
   static float UniqueZ() { return uniqueZ_; }
   static void SetUniqueZ(float z) { uniqueZ_ = z; }
 
@@ -120,7 +117,6 @@ class Fruit : public engine::Component {
   static std::vector<Fruit*> activatedFruits_;
   static std::unordered_map<int, Fruit*> fruits_;
   static float uniqueZ_;
-  static MergeStats stats_;
 
   const FruitData* data_ = nullptr;
   int m_CurSkin_ = 0;

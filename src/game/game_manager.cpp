@@ -7,6 +7,7 @@
 #include "game/coin.h"
 #include "game/in_game.h"
 #include "game/object_pool.h"
+#include "game/recorder.h"
 #include "presentation/tween.h"
 
 namespace zumbly {
@@ -26,12 +27,12 @@ void GameManager::OnDestroy() {
 // ------------------------------------------------------------------ celebrations
 
 void GameManager::Celebrate(const char* name, Tween* tween) {
-  celebrations_.emplace_back(name);
+  Recorder::Celebration(name);
   if (tween) tween->DoTween();
 }
 
 void GameManager::Activate(const char* name, engine::GameObject* obj) {
-  celebrations_.emplace_back(name);
+  Recorder::Celebration(name);
   // The object plays and hides itself; activating it again restarts it.
   if (obj) {
     obj->SetActive(false);
@@ -80,7 +81,7 @@ void GameManager::OnCoinArrived() {
 
 void GameManager::CreateCoinText(engine::Vector3 screenPosition, int amount, bool unscaled, bool isAnchoredPosition,
                                  bool isOverPopup) {
-  coinTexts_.push_back(amount);
+  Recorder::CoinText(amount);
   ObjectPool* pool = ObjectPool::Instance();
   if (!pool || pool->objects.size() <= static_cast<size_t>(ObjectPoolKind::CoinText)) return;
   engine::GameObject* t = pool->Allocate(ObjectPoolKind::CoinText);
@@ -97,7 +98,7 @@ void GameManager::CreateCoinText(engine::Vector3 screenPosition, int amount, boo
 
 void GameManager::Vibrate(int milliseconds) {
   if (vibration && !vibration->Value()) return;
-  vibrations_.push_back(milliseconds);
+  Recorder::Vibration(milliseconds);
   engine::Haptics::Vibrate(milliseconds);
 }
 

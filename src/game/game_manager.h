@@ -14,6 +14,7 @@
 #include "engine/object.h"
 #include "engine/render.h"
 #include "game/fruit_settings.h"
+#include "game/recorder.h"
 
 namespace zumbly {
 
@@ -142,7 +143,7 @@ class GameManager : public engine::Component {
   void AnimateFanfare02();
   void AnimateFanfare03();
   void AnimateFireworks();
-  const std::vector<std::string>& celebrations() const { return celebrations_; }
+  const std::vector<std::string>& celebrations() const { return Recorder::Celebrations(); }
 
   // ---- coins
   void IncreaseCoin(int amount);
@@ -153,11 +154,11 @@ class GameManager : public engine::Component {
   // A coin reached the shop button: the HUD pulses it and counts its coins up.
   void OnCoinArrived();
   int coinsCreated() const { return coinsCreated_; }
-  const std::vector<int>& coinTexts() const { return coinTexts_; }
+  const std::vector<int>& coinTexts() const { return Recorder::CoinTexts(); }
 
   // ---- device
   void Vibrate(int milliseconds);
-  const std::vector<int>& vibrations() const { return vibrations_; }
+  const std::vector<int>& vibrations() const { return Recorder::Vibrations(); }
 
  private:
   static GameManager* instance_;
@@ -199,9 +200,6 @@ class GameManager : public engine::Component {
   engine::Event<> onGameDataLoaded_;
   engine::Event<> onGameEnded_;
 
-  std::vector<std::string> celebrations_;
-  std::vector<int> coinTexts_;
-  std::vector<int> vibrations_;
   int coinsCreated_ = 0;
 };
 

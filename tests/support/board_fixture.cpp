@@ -1,5 +1,6 @@
 #include "support/board_fixture.h"
 
+#include "content/process_state.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "game/sfx.h"
@@ -35,9 +36,7 @@ BoardFixture::BoardFixture(const BoardOptions& o) {
 
 BoardFixture::~BoardFixture() {
   engine_.reset();
-  Fruit::ActivatedFruits().clear();
-  Fruit::Fruits().clear();
-  Fruit::SetUniqueZ(0);
+  ResetProcessState();
 }
 
 Fruit* BoardFixture::Place(FruitKind kind, engine::Vector2 p, float angleDeg) {

@@ -24,10 +24,7 @@ InGameFixture::InGameFixture(uint64_t seed, const std::function<void()>& alsoBui
 }
 
 InGameFixture::~InGameFixture() {
-  engine.SetBackend(nullptr);
-  engine::EventSystem::Reset();
-  Fruit::ActivatedFruits().clear();
-  Fruit::Fruits().clear();
+  engine.SetBackend(nullptr);  // the engine goes next, then `resetLast` resets the process
 }
 
 void InGameFixture::Frames(int n) {

@@ -7,12 +7,19 @@
 
 #include "content/autoplay_bot.h"
 #include "content/ingame_scene.h"
+#include "content/process_state.h"
 #include "engine/engine.h"
 #include "game/game_manager.h"
 
 namespace zumbly::testing {
 
+// Resets the process-wide state when it goes, after everything declared behind it.
+struct ResetProcessStateOnExit {
+  ~ResetProcessStateOnExit() { ResetProcessState(); }
+};
+
 struct InGameFixture {
+  ResetProcessStateOnExit resetLast;
   GameAssets assets;  // outlives the engine
   engine::Engine engine;
   ScriptedPointer finger;
