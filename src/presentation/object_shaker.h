@@ -1,0 +1,33 @@
+// Jitters its object around where it stood when enabled.
+#pragma once
+
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+
+namespace zumbly {
+
+class ObjectShaker : public engine::Component {
+ public:
+  float duration = 0.3f;
+  float period = 0.03f;
+  engine::Vector2 min{-0.1f, -0.1f};
+  engine::Vector2 max{0.1f, 0.1f};
+
+  void OnEnable() override;
+  void Shake();
+
+  bool IsShakeOn() const { return isShakeOn_; }
+  engine::Vector3 originPos() const { return originPos_; }
+  float tick() const { return tick_; }
+  float tick2() const { return tick2_; }
+
+ private:
+  engine::Routine Shaking();
+
+  engine::Vector3 originPos_{};
+  bool isShakeOn_ = false;
+  float tick_ = 0, tick2_ = 0;
+};
+
+}  // namespace zumbly
