@@ -15,17 +15,23 @@
 // library's ("system libraries": SDL and its video driver, the text libraries, Box2D).
 //
 // Counted: frames of play after a warm-up (pools, caches and the label rasters of the first
-// scores have been made then), drops, merges, effects and score changes included.
+// scores have been made then), drops, merges, effects and score changes included. Then the game
+// is lost and, once the game-over popup has slid in and rolled its score, the frames with it open:
+// its light turning, the gift's countdown running (all gifts taken an hour ago, so the
+// "hh:mm:ss" label changes every second of play).
 //
-//   alloc_bench   prints `heap allocations per drawn frame of play, game code: N` and the same
-//                 for the system libraries; ZUMBLY_ALLOC_SITES=1 lists the game's call sites
-//                 (addresses in this executable, for addr2line -f -C -e alloc_bench).
+//   alloc_bench   prints `heap allocations per drawn frame of play, game code: N`, then
+//                 `heap allocations per drawn frame with the game-over popup open, game code: N`,
+//                 each also for the system libraries; ZUMBLY_ALLOC_SITES=1 lists the game's call
+//                 sites of both phases (addresses in this executable, for addr2line -f -C -e
+//                 alloc_bench).
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +40,12 @@
 #include <string>
 
 #include "content/desktop_game.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/sdl_backend.h"
+#include "engine/time.h"
+#include "game/game_manager.h"
+#include "ui/popup_gameover.h"
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -172,39 +182,84 @@ int posix_memalign(void** out, size_t align, size_t n) {
 
 // ------------------------------------------------------------------ the play
 
+// The wall clock as the played frames see it: a second of frames is a second of the countdown,
+// however fast the frames are drawn here.
+class FrameClock : public engine::Clock {
+ public:
+  std::chrono::system_clock::time_point Now() const override {
+    return start_ + std::chrono::microseconds(static_cast<int64_t>(engine::Time::unscaledTime() * 1e6));
+  }
+
+ private:
+  std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
+};
+
 int main() {
   engine::Log::SetEcho(false, false);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   constexpr int kWarmFrames = 900;     // 15 s of play: pools, caches, first labels
   constexpr int kCountedFrames = 1800;  // 30 s of play counted
+  // The sequence, the slide-in, the roll, and 11 s of the countdown: every digit has been shown
+  // once in the seconds' place (a glyph's first showing draws it; after that it is kept).
+  constexpr int kPopupWarmFrames = 900;
+  constexpr int kPopupCountedFrames = 900;  // 15 s with the popup open counted
+  constexpr int kLost = kWarmFrames + kCountedFrames;
+  constexpr int kPopupFrom = kLost + kPopupWarmFrames;
   zumbly::ScreenshotOptions play;
   play.drops = 1000;  // the bot keeps playing throughout
   play.seed = 5;
   play.drawEveryFrame = true;
-  int counted = 0;
-  play.eachFrame = [&](engine::SdlBackend&, const zumbly::DesktopScene&, int frame) {
-    if (frame == kWarmFrames) {
-      g_rangeCount = 0;
-      dl_iterate_phdr(AddRanges, nullptr);
-      g_game = 0;
-      g_library = 0;
-      g_counting = true;
+  int counted = 0, popupCounted = 0;
+  uint64_t playGame = 0, playLibrary = 0;
+  bool popupOpen = false;
+  auto startCounting = [] {
+    g_rangeCount = 0;
+    dl_iterate_phdr(AddRanges, nullptr);
+    g_game = 0;
+    g_library = 0;
+    g_counting = true;
+  };
+  play.eachFrame = [&](engine::SdlBackend&, const zumbly::DesktopScene& scene, int frame) {
+    if (frame == kWarmFrames) startCounting();
+    if (frame > kWarmFrames && frame <= kLost) ++counted;
+    if (frame == kLost) {
+      g_counting = false;
+      playGame = g_game.load();
+      playLibrary = g_library.load();
+      // All three gifts taken an hour ago: the countdown shows and runs.
+      engine::Engine::Current()->SetClock(std::make_unique<FrameClock>());
+      zumbly::PopupGameover* popup = scene.popups.gameover;
+      popup->coinRewardCount->SetValue(0);
+      popup->coinRewardTime->SetValue(engine::Engine::Current()->clock().LocalTicks() - 3600LL * 10'000'000);
+      scene.board.controller->GameOver();
     }
-    if (frame > kWarmFrames) ++counted;
-    if (frame < kWarmFrames + kCountedFrames) return true;
+    if (frame == kPopupFrom) {
+      popupOpen = scene.popups.gameover->IsOpen() && !scene.popups.gameover->rolling();
+      startCounting();
+    }
+    if (frame > kPopupFrom) ++popupCounted;
+    if (frame < kPopupFrom + kPopupCountedFrames) return true;
     g_counting = false;
     return false;
   };
   std::string why;
-  if (!zumbly::RunScreenshot(play, &why) || counted == 0) {
+  if (!zumbly::RunScreenshot(play, &why) || counted == 0 || popupCounted == 0) {
     std::fprintf(stderr, "alloc_bench: no play drawn: %s\n", why.c_str());
     return 1;
   }
-  const double game = static_cast<double>(g_game.load()) / counted;
-  const double library = static_cast<double>(g_library.load()) / counted;
+  if (!popupOpen) {
+    std::fprintf(stderr, "alloc_bench: the game-over popup was not open and settled when counting began\n");
+    return 1;
+  }
   std::printf("frames counted: %d (after %d frames of warm-up)\n", counted, kWarmFrames);
-  std::printf("heap allocations per drawn frame of play, game code: %.2f\n", game);
-  std::printf("heap allocations per drawn frame of play, system libraries: %.2f\n", library);
+  std::printf("heap allocations per drawn frame of play, game code: %.2f\n", static_cast<double>(playGame) / counted);
+  std::printf("heap allocations per drawn frame of play, system libraries: %.2f\n", static_cast<double>(playLibrary) / counted);
+  std::printf("frames counted with the game-over popup open: %d (after %d frames of its opening)\n", popupCounted,
+              kPopupWarmFrames);
+  std::printf("heap allocations per drawn frame with the game-over popup open, game code: %.2f\n",
+              static_cast<double>(g_game.load()) / popupCounted);
+  std::printf("heap allocations per drawn frame with the game-over popup open, system libraries: %.2f\n",
+              static_cast<double>(g_library.load()) / popupCounted);
   if (std::getenv("ZUMBLY_ALLOC_SITES")) {
     Dl_info self{};
     dladdr(reinterpret_cast<void*>(&main), &self);

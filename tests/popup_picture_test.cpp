@@ -80,7 +80,7 @@ TEST(PopupPicture, CoinsAreCaughtInFlightBetweenTheMergePointAndTheShopButton) {
   o.drawEveryFrame = true;
   const engine::Vector3 merge{200, 560, 0};
   engine::Vector3 shop{};
-  int checkedCoins = 0, goldCoins = 0;
+  int checkedCoins = 0, goldCoins = 0, counterInk = 0;
   bool launched = false;
   o.eachFrame = [&](engine::SdlBackend& sdl, const DesktopScene& scene, int frame) {
     GameManager* gm = scene.board.controller;
@@ -91,6 +91,11 @@ TEST(PopupPicture, CoinsAreCaughtInFlightBetweenTheMergePointAndTheShopButton) {
       return true;
     }
     if (frame < 5 + 14) return true;
+    // The coin counter is drawn glyph by glyph: its digit has ink where the label is.
+    engine::Rect counter = gm->inGame->coinText->rectTransform()->ScreenRect();
+    for (int y = static_cast<int>(counter.y); y < static_cast<int>(counter.y + counter.height); ++y)
+      for (int x = static_cast<int>(counter.x); x < static_cast<int>(counter.x + counter.width); ++x)
+        counterInk += Dark(sdl.ReadPixel(x, y));
     // About a quarter of a second after the launch: every coin is on its way, inside the region
     // the fan and the homing span, and drawn in gold where it is.
     std::vector<Coin*> coins;
@@ -123,4 +128,5 @@ TEST(PopupPicture, CoinsAreCaughtInFlightBetweenTheMergePointAndTheShopButton) {
   ASSERT_TRUE(launched);
   EXPECT_GE(checkedCoins, 8);
   EXPECT_GE(goldCoins, checkedCoins - 1);  // one may sit under another coin's rim
+  EXPECT_GT(counterInk, 20);
 }

@@ -116,6 +116,7 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   // The coin counter over the two right-hand buttons.
   Picture("CoinIcon", c, kBottomRight, {-210, 172}, {50, 50}, lib.Get("ui/coin"));
   engine::Text* coinText = Label("CoinText", c, kBottomRight, {-100, 172}, {170, 56}, 42, engine::TextAnchor::MiddleLeft);
+  coinText->glyphRun = true;  // it counts up frame by frame as coins land
   engine::Image* redDot = Picture("RedDot", shop->transform(), kTopRight, {-14, -14}, {36, 36}, lib.Get("ui/red_dot"));
   redDot->gameObject()->SetActive(false);
   // A coin landing on the shop button swells it to 1.25 and back in 0.3 s of game time.

@@ -86,6 +86,7 @@ PopupGameover* BuildGameover(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->coinRewardCountText = Label("Count", p->redDot->transform(), {0, 1}, {60, 60}, 34, kWhite);
   LocalizedLabel("GiftCaption", t, {355, -150}, {230, 50}, 32, table, keys::kGameoverFreeCoins);
   p->rewardTimeText = Label("RewardTime", t, {355, -198}, {230, 46}, 34);
+  p->rewardTimeText->glyphRun = true;  // it changes every second
 
   p->shareButton = RoundButton("ShareButton", t, {-300, -555}, 170, lib.Get("ui/round_blue"), lib.Get("ui/share"));
   p->restartButton = WideButton("RestartButton", t, {90, -555}, {500, 170}, lib.Get("ui/button_green"), table,

@@ -1,6 +1,7 @@
 #include "engine/input.h"
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 namespace engine {
 
@@ -9,8 +10,36 @@ struct Report {
   Vector2 pos;
   bool down = false;
 };
+// First in, first out, in one buffer that is reused: a frame's few reports cost no allocation
+// (a deque would take and give back a block every few dozen pushes).
+class ReportQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  size_t size() const { return items_.size() - head_; }
+  const Report& front() const { return items_[head_]; }
+  Report& back() { return items_.back(); }
+  const Report& operator[](size_t i) const { return items_[head_ + i]; }
+  void push_back(const Report& r) {
+    if (empty() || head_ > 256) {  // what was taken goes; what waits moves to the front
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    items_.push_back(r);
+  }
+  void pop_front() {
+    if (++head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    }
+  }
+
+ private:
+  std::vector<Report> items_;
+  size_t head_ = 0;
+};
+
 struct InputState {
-  std::deque<Report> queue;
+  ReportQueue queue;
   Vector2 rawPos;
   bool rawDown = false;
   bool wasDown = false;

@@ -127,6 +127,17 @@ const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const std::string& utf8
   return e.raster;
 }
 
+const std::shared_ptr<Texture>& SdlDrawCache::GlyphRaster(std::string_view utf8Char, int pixelSize, bool bold) {
+  uint32_t packed = 0;
+  for (size_t i = 0; i < utf8Char.size() && i < 4; ++i) packed |= uint32_t{static_cast<uint8_t>(utf8Char[i])} << (8 * i);
+  // A set of glyphs only grows with the characters seen; a language switch (new fonts) or a
+  // label of many different characters starts it again rather than letting it grow without end.
+  if (glyphs_.size() > 1024) glyphs_.clear();
+  std::shared_ptr<Texture>& r = glyphs_[GlyphKey{packed, pixelSize, bold, LabelFontsIdentity()}];
+  if (!r) r = RasterizeLabel(std::string(utf8Char), pixelSize, bold, 0, 0);
+  return r;
+}
+
 void SdlDrawCache::EndFrame() {
   ++frame_;
   std::erase_if(texts_, [this](const auto& kv) { return frame_ - kv.second.lastUsed > kTextKeepFrames; });
@@ -434,6 +445,10 @@ struct UiPainter {
     int maxWidth = std::max(0, static_cast<int>(std::floor(r.width)));
     int a = static_cast<int>(t.alignment);
     int column = a % 3, row = a / 3;  // column: left, centre, right; row: upper, middle, lower
+    if (t.glyphRun) {
+      DrawGlyphRun(t, r, px, column, row);
+      return;
+    }
     const std::shared_ptr<Texture>& raster = cache.TextRaster(t.text, px, t.bold, maxWidth, column);
     TexelImage tex = raster ? cache.Texels(raster) : TexelImage{};
     if (!tex.texels) return;
@@ -444,6 +459,39 @@ struct UiPainter {
     // Whole pixels, one texel each: glyph edges stay as the rasterizer made them.
     TexelPlacement place = Stretch({std::round(x), std::round(y), w, h}, src);
     out.push_back({tex, src, place, {Byte(c.r), Byte(c.g), Byte(c.b), a8, 0, 0, 0, false}});
+  }
+
+  // One line, glyph after glyph at their rasters' widths (no kerning: digits and signs).
+  void DrawGlyphRun(const Text& t, const Rect& r, int px, int column, int row) {
+    const Color& c = t.color;
+    const std::string& s = t.text;
+    float total = 0, height = 0;
+    auto glyphs = [&](auto&& each) {
+      for (size_t i = 0; i < s.size();) {
+        const uint8_t lead = static_cast<uint8_t>(s[i]);
+        size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        n = std::min(n, s.size() - i);
+        const std::shared_ptr<Texture>& g = cache.GlyphRaster(std::string_view(s).substr(i, n), px, t.bold);
+        if (g) each(g);
+        i += n;
+      }
+    };
+    glyphs([&](const std::shared_ptr<Texture>& g) {
+      total += static_cast<float>(g->width);
+      height = std::max(height, static_cast<float>(g->height));
+    });
+    float x = std::round(r.x + (r.width - total) * (static_cast<float>(column) * 0.5f));
+    const float y = std::round(r.y + (r.height - height) * (1.0f - static_cast<float>(row) * 0.5f));
+    glyphs([&](const std::shared_ptr<Texture>& g) {
+      TexelImage tex = cache.Texels(g);
+      const float w = static_cast<float>(g->width), h = static_cast<float>(g->height);
+      if (tex.texels) {
+        TexelRect src{0, 0, g->width, g->height};
+        TexelPlacement place = Stretch({x, y + (height - h), w, h}, src);
+        out.push_back({tex, src, place, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), 0, 0, 0, false}});
+      }
+      x += w;
+    });
   }
 
   // Depth first, parents under their children, siblings in order; a nested canvas draws on its own turn.
@@ -463,8 +511,7 @@ struct UiPainter {
 
 void SdlBackend::DrawInterface() {
   static std::vector<Canvas*> order;
-  order.assign(Canvas::All().begin(), Canvas::All().end());
-  std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  Canvas::InDrawingOrder(order);
   UiPainter painter{*cache_, commands_, static_cast<float>(height_), options_.linearFiltering};
   for (Canvas* c : order)
     if (c->isActiveAndEnabled()) painter.DrawTree(c->gameObject(), true);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <unordered_map>
@@ -88,6 +89,9 @@ class SdlDrawCache {
   // A white raster of the label (tinted when drawn), reused while the label stays the same.
   // `align`: 0 left, 1 centre, 2 right, for the lines of a wrapped label.
   const std::shared_ptr<Texture>& TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
+  // The raster of one character (its UTF-8 bytes), kept while the fonts stay: a label drawn
+  // glyph by glyph finds every digit it ever showed without drawing it again.
+  const std::shared_ptr<Texture>& GlyphRaster(std::string_view utf8Char, int pixelSize, bool bold);
   // Drops what went unused for a while: labels that changed, textures that were freed.
   void EndFrame();
 
@@ -118,6 +122,8 @@ class SdlDrawCache {
 
   std::unordered_map<const Texture*, Converted> converted_;
   std::map<TextKey, TextEntry> texts_;
+  using GlyphKey = std::tuple<uint32_t, int, bool, uint64_t>;  // the bytes packed, size, bold, fonts
+  std::map<GlyphKey, std::shared_ptr<Texture>> glyphs_;
   int64_t frame_ = 0;
   uint64_t stamps_ = 0;
 };

@@ -43,6 +43,18 @@ void Canvas::Awake() { Canvases().push_back(this); }
 void Canvas::OnDestroy() { std::erase(Canvases(), this); }
 const std::vector<Canvas*>& Canvas::All() { return Canvases(); }
 
+// A stable insertion sort: a handful of canvases, and std::stable_sort would take a buffer from
+// the heap on every frame.
+void Canvas::InDrawingOrder(std::vector<Canvas*>& out) {
+  out.assign(Canvases().begin(), Canvases().end());
+  for (size_t i = 1; i < out.size(); ++i) {
+    Canvas* c = out[i];
+    size_t j = i;
+    for (; j > 0 && out[j - 1]->sortingOrder > c->sortingOrder; --j) out[j] = out[j - 1];
+    out[j] = c;
+  }
+}
+
 // ------------------------------------------------------------------ rect transform
 
 Canvas* RectTransform::canvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
@@ -132,8 +144,7 @@ void Dropdown::RefreshShownValue() {
 Graphic* EventSystem::Raycast(Vector2 screenPos) {
   static std::vector<Canvas*> order;
   static std::vector<Graphic*> graphics;
-  order.assign(Canvases().begin(), Canvases().end());
-  std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  Canvas::InDrawingOrder(order);
   Graphic* top = nullptr;
   for (Canvas* c : order) {
     if (!c->isActiveAndEnabled()) continue;

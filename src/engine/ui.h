@@ -29,6 +29,9 @@ class Canvas : public Component {
   void Awake() override;
   void OnDestroy() override;
   static const std::vector<Canvas*>& All();
+  // The canvases in drawing order (sorting order, then creation), into `out`; no allocation once
+  // `out` has grown to hold them all.
+  static void InDrawingOrder(std::vector<Canvas*>& out);
 };
 
 class RectTransform : public Component {
@@ -77,6 +80,9 @@ class Text : public Graphic {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   void SetText(std::string t) { text = std::move(t); ++version; }
   uint32_t version = 0;  // bumped on changes that need a new raster
+  // Drawn glyph by glyph from rasters the backend keeps: for a short single-line label that
+  // changes every second (a countdown), so no frame makes a new raster.
+  bool glyphRun = false;
 };
 
 class Selectable : public Component {
