@@ -36,7 +36,11 @@ class Coin : public engine::Component {
   void Fly();
   bool flying() const { return flying_; }
 
-  void OnDisable() override { flying_ = false; }
+  // Back in the pool before it landed (the board was cleared): whoever waited for it stops.
+  void OnDisable() override {
+    flying_ = false;
+    onCoinArrived_.RemoveAllListeners();
+  }
 
  private:
   engine::Routine Flight();
