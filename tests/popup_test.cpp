@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "content/desktop_share.h"
 #include "content/hud_content.h"
 #include "content/popup_content.h"
 #include "engine/engine.h"
@@ -501,4 +502,40 @@ TEST(CoinText, AnUnscaledTextCountsThroughAPauseAndAScaledOneWaits) {
   s.gm->Resume();
   s.Frames(100);
   EXPECT_FALSE(scaled->gameObject()->activeSelf());
+}
+
+// ------------------------------------------------------------------ sharing on the desktop
+
+TEST(DesktopSharing, SharingPutsTheBoxPictureAndTheTextsInTheSharedFolder) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "zumbly-share-test";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  ASSERT_TRUE(engine::PlayerPrefs::OpenDataDir(data));
+  {
+    DesktopSharing share(nullptr);  // no window: nothing to cut a picture from
+    EXPECT_EQ(share.CacheDir(), data / "cache");
+    share.TakeScreenshot("screenshot_a", nullptr);
+    EXPECT_EQ(share.FileName(), "screenshot_a");
+    EXPECT_FALSE(std::filesystem::exists(data / "cache" / "screenshot_a.png"));
+    // Without its picture the texts are shared alone.
+    share.ShareScreenshot("screenshot_a", "Zumbly", "Look!", "https://zumbly.example/get");
+    EXPECT_FALSE(std::filesystem::exists(data / "shared" / "screenshot_a.png"));
+    std::ifstream text(data / "shared" / "screenshot_a.txt");
+    std::string subject, body, url;
+    std::getline(text, subject);
+    std::getline(text, body);
+    std::getline(text, url);
+    EXPECT_EQ(subject, "Zumbly");
+    EXPECT_EQ(body, "Look!");
+    EXPECT_EQ(url, "https://zumbly.example/get");
+
+    std::vector<uint8_t> px(4 * 4 * 4, 200);
+    ASSERT_TRUE(engine::WritePng(data / "cache" / "screenshot_b.png", px.data(), 4, 4));
+    share.ShareScreenshot("screenshot_b", "Zumbly", "Look!", "https://zumbly.example/get");
+    auto copied = engine::ReadPng(data / "shared" / "screenshot_b.png");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->width, 4);
+  }
+  engine::PlayerPrefs::SetStore(nullptr);
+  std::filesystem::remove_all(data);
 }
