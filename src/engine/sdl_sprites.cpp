@@ -23,13 +23,15 @@ namespace {
   return (t + (t >> 8)) >> 8;
 }
 
-// Two channels at once (bits 0-7 and 16-23): p + (q - p) * f / 256.
+#if !defined(__SSE2__)
+// Two channels at once (bits 0-7 and 16-23): p + (q - p) * f / 256. Only the plain path uses it.
 [[gnu::always_inline]] inline uint32_t LerpPacked(uint32_t p, uint32_t q, uint32_t f) {
   uint32_t g = 256 - f;
   uint32_t rb = (((p & 0x00FF00FFu) * g + (q & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
   uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * g + ((q >> 8) & 0x00FF00FFu) * f)) & 0xFF00FF00u;
   return rb | ag;
 }
+#endif
 
 // The four texels from (x, y) right and down, weighted: down first, then across, each step
 // rounding down to bytes, so the SSE2 path and the plain one give the same bytes. Reads the texel
