@@ -238,6 +238,8 @@ TEST(LocalPlatformNames, NamesAreCleanedForShowing) {
       {"Ünïcødé 名前", "Ünïcødé 名前"},
       {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx"},
       {"bad\xff\xfe" "byte", "badbyte"},
+      {"over\xc0\xaflong sur\xed\xa0\x80rogate", "overlong surrogate"},
+      {"c1\xc2\x85" "break", "c1 break"},
       {"\t\n ", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(LocalPlatform::CleanName(in), out) << in;

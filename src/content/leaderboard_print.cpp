@@ -32,7 +32,7 @@ bool PrintLeaderboard(const std::string& cycle, const std::string& dataDir, std:
     line["rank"] = e.Rank;
     line["player"] = names.count(e.UserID) ? names[e.UserID] : e.UserID;
     line["score"] = e.Value;
-    out << line.dump() << '\n';
+    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';  // names are outside text
   }
   out.flush();
   return true;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace zumbly {
 
@@ -292,29 +293,17 @@ int64_t LocalPlatform::NowMs() const {
 }
 
 std::string LocalPlatform::CleanName(const std::string& name) {
-  std::string out;
-  size_t chars = 0;
-  for (size_t i = 0; i < name.size() && chars < kMaxNameChars;) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool whole = len > 0 && i + len <= name.size();
-    for (size_t k = 1; whole && k < len; ++k) whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
-    if (!whole) {  // a stray byte of broken text
-      ++i;
-      continue;
-    }
-    bool control = len == 1 ? (c < 0x20 || c == 0x7F) : (len == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0);
-    if (!control) {
-      out.append(name, i, len);
-      ++chars;
-    } else if (!out.empty() && out.back() != ' ') {
-      out += ' ';
-      ++chars;
-    }
-    i += len;
+  // Decoded strictly, so broken or disguised bytes (overlongs, surrogates) become U+FFFD and go.
+  std::u32string out;
+  for (char32_t c : engine::DecodeUtf8(name)) {
+    if (out.size() >= kMaxNameChars) break;
+    if (c == engine::kReplacementCharacter) continue;
+    bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (!control) out += c;
+    else if (!out.empty() && out.back() != U' ') out += U' ';
   }
-  size_t b = out.find_first_not_of(' '), e = out.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
+  size_t b = out.find_first_not_of(U' '), e = out.find_last_not_of(U' ');
+  return b == std::u32string::npos ? std::string() : engine::EncodeUtf8(out.substr(b, e - b + 1));
 }
 
 // ------------------------------------------------------------------ sign-in and players
