@@ -17,6 +17,7 @@
 #include "services/local_platform.h"
 #include "services/platform.h"
 #include "support/fake_platform.h"
+#include "ui/popup.h"
 #include "ui/popup_ranking.h"
 
 namespace zumbly {
@@ -161,6 +162,40 @@ TEST(RankingPopup, ClosingTheGamesOwnLeaderboardScreenClearsTheFlagForTheAds) {
   s.engine.Frame(0.02f);
   s.engine.Frame(0.02f);
   EXPECT_FALSE(s.platform->IsLeaderboardShow());
+}
+
+// The game-over popup's ranking button asks the facade for the leaderboard screen; on this
+// machine that screen is the ranking popup itself.
+TEST(RankingPopup, TheLocalServicesShowTheirBoardsInTheRankingPopup) {
+  engine::PlayerPrefs::SetStore(nullptr);
+  GameAssets assets;
+  assets.ResetVariables();
+  engine::Engine engine;
+  PopupRanking* popup = nullptr;
+  PopupContainer* container = nullptr;
+  {
+    engine::Engine::BuildScope build;
+    BuildServices(assets);
+    engine::GameObject* root = engine::GameObject::Create("Popups");
+    root->AddComponent<engine::Canvas>();
+    root->AddComponent<engine::RectTransform>();
+    container = root->AddComponent<PopupContainer>();
+    popup = BuildRankingPopup(assets, SpriteLibrary::Shared(), nullptr, root->transform());
+    popup->gameObject()->SetActive(false);
+    container->PopupList().assign(static_cast<size_t>(PopupKind::End), nullptr);
+    container->PopupList()[static_cast<size_t>(PopupKind::PopupRanking)] = popup;
+    container->AssignKinds();
+  }
+  PopupManager::Instance()->SetContainer(container);  // the manager wakes when the build closes
+  engine.Frame(0.02f);  // signs in the machine's player
+  ASSERT_TRUE(Platform::Instance() && Platform::Instance()->Authenticated());
+  Platform::Instance()->ShowAllLeaderboardUI();
+  EXPECT_TRUE(popup->IsOpen());
+  EXPECT_TRUE(Platform::Instance()->IsLeaderboardShow());
+  popup->Close();
+  engine.Frame(0.02f);
+  engine.Frame(0.02f);
+  EXPECT_FALSE(Platform::Instance()->IsLeaderboardShow());
 }
 
 // A folder whose boards hold twelve players, the machine's own player third.
