@@ -77,8 +77,17 @@ SpriteLibrary::SpriteLibrary() {
   sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
   sets.push_back(std::async(std::launch::async, art::DrawPopupArt));
   sets.push_back(std::async(std::launch::async, art::DrawRankingArt));
+  sets.push_back(std::async(std::launch::async, art::DrawShopArt));
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
+  // The shop's banners are composed from the finished piece pictures of each pack.
+  for (int skin = 0; skin < kArtSkinCount; ++skin) {
+    auto piece = [this, skin](int kind, std::string_view part) -> const engine::Texture* {
+      const engine::Sprite* s = part == "glasses" ? Find(fmt::format("fruit/{}/glasses", skin)) : Piece(skin, kind, part);
+      return s ? s->texture.get() : nullptr;
+    };
+    Add(fmt::format("shop/banner/{}", skin), art::SkinBanner(skin, piece));
+  }
 }
 
 const SpriteLibrary& SpriteLibrary::Shared() {

@@ -54,6 +54,10 @@
 //   ui/medal_gold ui/medal_silver ui/medal_bronze   96x96 medals of the first three places
 //   ui/rank_row ui/rank_row_mine   420x48   a ranking row's plate, and the player's own (half size)
 //   ui/close          96x96     white cross for a round plate
+//   shop/banner/<skin> 320x180 a pack's banner: three of its pieces on a band in its colours
+//   ui/switch_on ui/switch_off 192x96 the settings' switches
+//   ui/tab ui/card ui/glow ui/dropdown ui/list_entry   shop and settings plates
+//   ui/music ui/sound ui/vibration ui/language  96x96 the settings' row icons
 //   logo/studio       512x256   the "Zumbly" studio mark, letters drawn from strokes
 //   missing           16x16     what Get hands out for an unknown name
 #pragma once

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,5 +127,11 @@ std::vector<NamedArt> DrawInterfaceArt();
 std::vector<NamedArt> DrawPopupArt();
 // The ranking popup's medals, row plates and close mark.
 std::vector<NamedArt> DrawRankingArt();
+// The shop's and the settings' switches, tabs, cards and icons.
+std::vector<NamedArt> DrawShopArt();
+// A pack's banner from that skin's own piece pictures; `piece` gives (kind, part) of the skin
+// ("glasses" with kind -1 for skin 2), nullptr where there is none.
+std::shared_ptr<engine::Texture> SkinBanner(
+    int skin, const std::function<const engine::Texture*(int kind, std::string_view part)>& piece);
 
 }  // namespace zumbly::art

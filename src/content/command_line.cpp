@@ -79,6 +79,7 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
 const char* UsageText() {
   return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
          "[--bot random|greedy] [--data-dir DIR] [--player NAME]\n"
+         "       zumbly [--data-dir DIR] [--debug]   (--debug: the debug button on the board; F12 opens it anyway)\n"
          "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n"
          "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n";
 }
@@ -103,6 +104,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     std::string error;
     if (a == "--headless") {
       headless = true;
+    } else if (a == "--debug") {
+      c.debug = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--seed") {
@@ -141,6 +144,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail(fmt::format("unknown option '{}'", a));
     }
   }
+  if (c.debug && (headless || !c.screenshot.empty())) return fail("--debug goes with the window only");
   if (c.screenshot.empty() && (!c.until.empty() || !c.open.empty()))
     return fail(fmt::format("{} goes with --screenshot", c.until.empty() ? "--open" : "--until"));
   if (help) c.mode = RunMode::Help;

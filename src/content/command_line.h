@@ -22,6 +22,7 @@ struct CommandLine {
   std::string until;       // screenshot mode: "game-over" plays the game to its end
   std::string open;        // screenshot mode: a popup kind's name, shown open
   std::string leaderboard;  // "daily" or "alltime": the board to print in leaderboard mode
+  bool debug = false;      // the window's HUD shows the debug button
 };
 
 // The numbers a flag accepts, inclusive.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "content/process_state.h"
 #include "content/art.h"
 #include "content/autoplay_bot.h"
@@ -38,7 +40,10 @@
 #include "text/localized_string.h"
 #include "text/text_keys.h"
 #include "ui/popup_gameover.h"
+#include "ui/coin_shop.h"
 #include "ui/popups.h"
+#include "ui/popup_shop.h"
+#include "ui/popup_settings.h"
 
 namespace zumbly {
 
@@ -138,10 +143,13 @@ class DrawnPlay : public engine::FrameBackend {
 };
 
 // The board scene with its art and HUD, in the current scene. Call with the engine running.
-DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table) {
+DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table, bool debugTools = false) {
   const SpriteLibrary& lib = SpriteLibrary::Shared();
   BuildServices(assets);
   if (SettingManager* s = SettingManager::Instance()) s->Load();
+  // Each pack's banner is drawn from its own piece art.
+  if (CoinShopManager* shop = CoinShopManager::Instance())
+    for (size_t k = 0; k < shop->products.size(); ++k) shop->products[k].Banner = lib.Get(fmt::format("shop/banner/{}", k));
 
   DesktopScene d;
   engine::Engine::BuildScope build;
@@ -194,6 +202,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   d.maxScoreText = hud.maxScoreText;
   d.next = hud.next;
   gm->inGame = hud.inGame;
+  if (debugTools) hud.inGame->showDebug = true;
 
   Celebrations cheers = BuildCelebrations(lib);
   gm->doge01 = cheers.doge[0];
@@ -242,7 +251,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       sdl->screenSizeChanged().AddLambda([window](int, int) { KeepWindowSize(*window); });
       // The splash comes first and leads into the game scene, which the desktop dresses.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
-      RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"), [&assets, &texts] { BuildDesktopScene(assets, &texts); }});
+      RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"), [&assets, &texts, &o] { BuildDesktopScene(assets, &texts, o.debug); }});
       const std::string probe = FirstFrameProbe();
       if (!probe.empty())
         sdl->framePresented().AddLambda([&engine, probe] {
@@ -261,6 +270,16 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
         quit->Open();
         return true;
       };
+      // Escape opens the settings as the pause screen (and closes them again); F12 the debug
+      // tools, a key no player presses by chance.
+      engine::Subscription keys = sdl->keyPressed().SubscribeLambda([](int key) {
+        PopupManager* pm = PopupManager::Instance();
+        if (!pm || !pm->container()) return;
+        const PopupKind kind = key == engine::SdlBackend::kKeyEscape ? PopupKind::PopupSettings : key == engine::SdlBackend::kKeyF12 ? PopupKind::PopupDebug : PopupKind::End;
+        if (kind == PopupKind::End || !pm->GetPopup(kind)) return;
+        if (pm->IsOpenPopup(kind)) pm->ClosePopup(kind);
+        else pm->OpenPopup(kind);
+      });
       engine.LoadSceneNow(probe == "board" ? kInGameScene : kSplashScene);
       engine::RunWindowed(engine, *sdl);
       KeepWindowSize(*sdl);
@@ -277,7 +296,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
 
 namespace {
 const char* const kPopupNames[] = {"PopupGameover", "PopupRanking", "PopupReview", "PopupLoading", "PopupNetworkStatus", "PopupAlert",
-                                   "PopupClose"};
+                                   "PopupClose", "PopupShop", "PopupSettings", "PopupDebug"};
 
 // Opens a popup by name as the game would, with the texts a caller would give it.
 void OpenForPicture(DesktopScene& scene, const std::string& name, const GoogleSheetTable& texts) {
@@ -387,6 +406,7 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
       }
       if (!failed && !o.open.empty()) {
         OpenForPicture(scene, o.open, texts);
+        if (o.afterOpen) o.afterOpen(scene);
         for (int i = 0; going && i < 100; ++i) {  // slid in, rolled, settled
           engine.Frame(kFrame);
           going = goOn();

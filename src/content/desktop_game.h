@@ -23,6 +23,7 @@ namespace zumbly {
 struct DesktopOptions {
   std::string dataDir;  // empty: the platform's default data folder
   std::string player;   // local player of the game services; empty: the machine's default
+  bool debug = false;   // the HUD shows its debug button (debug builds always do)
 };
 
 // Opens the window and plays until it is closed (the board is saved on the way out). Returns
@@ -53,6 +54,8 @@ struct ScreenshotOptions {
   std::string until;
   // A popup kind's name (as PopupKindFromName reads it): the picture shows it open over the board.
   std::string open;
+  // Called once the popup is open, before it settles: a test turns a tab or changes the language.
+  std::function<void(DesktopScene&)> afterOpen;
 };
 
 // "PopupReview" and the like (also "PopupClose", the quit confirmation); false for other names.

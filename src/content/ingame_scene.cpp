@@ -12,6 +12,7 @@
 #include "services/local_platform.h"
 #include "services/platform.h"
 #include "text/font_manager.h"
+#include "ui/coin_shop.h"
 #include "ui/popup.h"
 
 namespace zumbly {
@@ -41,9 +42,21 @@ void GameAssets::ResetVariables() {
 
 void BuildServices(GameAssets& assets) {
   engine::Engine::BuildScope scope;
-  if (!SettingManager::Instance()) {
+  SettingManager* settings = SettingManager::Instance();
+  if (!settings) {
     engine::GameObject* s = engine::GameObject::Create("SettingManager");
-    s->AddComponent<SettingManager>(assets.Settings());
+    settings = s->AddComponent<SettingManager>(assets.Settings());
+  }
+  if (!CoinShopManager::Instance()) {
+    engine::GameObject* g = engine::GameObject::Create("CoinShopManager");
+    auto* shop = g->AddComponent<CoinShopManager>();
+    shop->coin = &assets.coin;
+    shop->currentFruitSkin = &assets.currentSkin;
+    for (auto& h : assets.hasSkins) shop->hasSkins.push_back(h.get());
+    shop->products = LoadProductTable(AssetPath("shop_products.csv"));
+    // What the preferences hold is checked as soon as they are loaded, before the load's own
+    // closing save writes it back.
+    shop->storedSkinsCheck = settings->OnFirstLoadCompleted().Subscribe<&CoinShopManager::CheckStoredSkins>(shop);
   }
   CreateAudioManager(&assets.bgm, &assets.sound);
   if (!PopupManager::Instance()) engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();

@@ -14,6 +14,8 @@
 #include "ui/popup_gameover.h"
 #include "ui/popup_ranking.h"
 #include "ui/popups.h"
+#include "ui/popup_settings.h"
+#include "ui/popup_shop.h"
 
 namespace zumbly {
 
@@ -224,6 +226,10 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
   // alert over everything, the quit confirmation last of all.
   out.gameover = BuildGameover(assets, lib, table, c);
   out.ranking = BuildRankingPopup(assets, lib, table, c);  // over the game over, which opens it
+  ShopPopups shop = BuildShopPopups(assets, lib, table, c);
+  out.shop = shop.shop;
+  out.settings = shop.settings;
+  out.debug = shop.debug;
   out.review = BuildReview(assets, lib, table, c);
   out.loading = BuildLoading(lib, table, c);
   out.networkStatus = BuildNetworkStatus(lib, table, c);
@@ -238,9 +244,13 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
   list[static_cast<size_t>(PopupKind::PopupLoading)] = out.loading;
   list[static_cast<size_t>(PopupKind::PopupNetworkStatus)] = out.networkStatus;
   list[static_cast<size_t>(PopupKind::PopupAlert)] = out.alert;
+  list[static_cast<size_t>(PopupKind::PopupShop)] = out.shop;
+  list[static_cast<size_t>(PopupKind::PopupSettings)] = out.settings;
+  list[static_cast<size_t>(PopupKind::PopupDebug)] = out.debug;
   out.container->AssignKinds();
   for (Popup* p : {static_cast<Popup*>(out.gameover), static_cast<Popup*>(out.ranking), static_cast<Popup*>(out.review), static_cast<Popup*>(out.loading),
-                   static_cast<Popup*>(out.networkStatus), static_cast<Popup*>(out.alert), static_cast<Popup*>(out.quit)})
+                   static_cast<Popup*>(out.networkStatus), static_cast<Popup*>(out.alert), static_cast<Popup*>(out.quit),
+                   static_cast<Popup*>(out.shop), static_cast<Popup*>(out.settings), static_cast<Popup*>(out.debug)})
     p->gameObject()->SetActive(false);
 
   engine::GameObject* over = engine::GameObject::Create("OverPopups");

@@ -17,6 +17,9 @@ class PopupLoading;
 class PopupNetworkStatus;
 class PopupReview;
 class PopupRanking;
+class PopupShop;
+class PopupSettings;
+class PopupDebug;
 
 struct Popups {
   engine::Canvas* canvas = nullptr;
@@ -27,6 +30,9 @@ struct Popups {
   PopupLoading* loading = nullptr;
   PopupNetworkStatus* networkStatus = nullptr;
   PopupAlert* alert = nullptr;
+  PopupShop* shop = nullptr;
+  PopupSettings* settings = nullptr;  // also the desktop's pause screen
+  PopupDebug* debug = nullptr;
   PopupClose* quit = nullptr;  // not a kind of the container: the desktop opens it itself
   engine::Transform* overPopups = nullptr;  // coins and coin texts fly here, over every popup
 };
@@ -43,6 +49,16 @@ Celebrations BuildCelebrations(const SpriteLibrary& lib);
 // Makes the popups (all closed) and the overlay in the current scene. Call inside a build scope;
 // the PopupManager finds the container when the scene has loaded, or set it yourself.
 Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTable* table);
+
+// The shop, the settings and the debug popup, made under `canvas` (all active: the caller closes
+// them). Their texts come from `table`; the pack widgets are made when the shop first shows.
+struct ShopPopups {
+  PopupShop* shop = nullptr;
+  PopupSettings* settings = nullptr;
+  PopupDebug* debug = nullptr;
+};
+ShopPopups BuildShopPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTable* table,
+                           engine::Transform* canvas);
 
 // The store page the review's Evaluate opens.
 inline constexpr const char* kStoreUrl = "https://zumbly.example/get";

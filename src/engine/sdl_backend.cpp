@@ -395,3 +395,6 @@ void RunWindowed(Engine& engine, SdlBackend& backend) {
 }
 
 }  // namespace engine
+
+static_assert(engine::SdlBackend::kKeyEscape == SDLK_ESCAPE && engine::SdlBackend::kKeyF12 == SDLK_F12,
+              "the key codes named in the header are SDL's");

@@ -102,8 +102,10 @@ class SdlBackend : public FrameBackend {
 
   // Raised after the window's drawable size changed (Screen already holds the new size).
   Event<int, int>& screenSizeChanged() { return screenSizeChanged_; }
-  // Raised for each key pressed (SDL key code), auto-repeats left out.
+  // Raised for each key pressed (SDL key code, such as the ones below), auto-repeats left out.
   Event<int>& keyPressed() { return keyPressed_; }
+  static constexpr int kKeyEscape = 27;                 // SDLK_ESCAPE
+  static constexpr int kKeyF12 = 69 | (1 << 30);        // SDLK_F12: its scancode with the scancode mask
   // Raised after each frame is on screen (copied to the window).
   Event<>& framePresented() { return framePresented_; }
   // Asks the window for a new size; the change arrives with the next poll.

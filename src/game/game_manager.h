@@ -112,6 +112,9 @@ class GameManager : public engine::Component {
   engine::Event<>& OnGameDataLoaded() { return onGameDataLoaded_; }
   // Raised at the end of EndGame: the board is empty and the record is written.
   engine::Event<>& OnGameEnded() { return onGameEnded_; }
+  // Raised when the player asks for more coins (the shop's not-enough-coins alert): the open
+  // shop turns to its coin tab.
+  engine::Event<>& BuyCoin() { return buyCoin_; }
 
   void Pause();
   void Resume();
@@ -199,6 +202,7 @@ class GameManager : public engine::Component {
   bool gameEnded_ = false;  // from EndGame until the next ResetGame: the saved board stays empty
   engine::Event<> onGameDataLoaded_;
   engine::Event<> onGameEnded_;
+  engine::Event<> buyCoin_;
 
   int coinsCreated_ = 0;
 };

@@ -74,8 +74,8 @@ void InGame::Start() {
   if (settingsButton) subscriptions_ += settingsButton->onClick().Subscribe<&InGame::OnClickSettings>(this);
   if (rankingButton) subscriptions_ += rankingButton->onClick().Subscribe<&InGame::OnClickRanking>(this);
   if (debugButton) {
-    debugButton->gameObject()->SetActive(kDebugBuild);
-    if (kDebugBuild) subscriptions_ += debugButton->onClick().Subscribe<&InGame::OnClickDebug>(this);
+    debugButton->gameObject()->SetActive(showDebug);
+    if (showDebug) subscriptions_ += debugButton->onClick().Subscribe<&InGame::OnClickDebug>(this);
   }
 
   if (hangerLight) StartCoroutine(SwingHanger());

@@ -52,6 +52,7 @@ class InGame : public engine::Component {
   std::string shareUrlID;
   CloudData* cloudData = nullptr;
   engine::Button* debugButton = nullptr;
+  bool showDebug = kDebugBuild;  // the debug button: debug builds, or a game started with --debug
   VariableInt* score = nullptr;
   engine::GameObject* redDot = nullptr;
   TweenUI* tween = nullptr;  // the shop button's pulse

@@ -104,6 +104,12 @@ inline constexpr std::string_view kNetworkFatal = "Network_Fatal";
 inline constexpr std::string_view kQuitTitle = "Quit_Title";
 inline constexpr std::string_view kQuitText = "Quit_Text";
 
+// Debug popup (for trying the game: coins, the player record).
+inline constexpr std::string_view kDebugTitle = "Debug_Title";
+inline constexpr std::string_view kDebugAddCoins = "Debug_AddCoins";
+inline constexpr std::string_view kDebugResetRecord = "Debug_ResetRecord";
+inline constexpr std::string_view kDebugShowRecord = "Debug_ShowRecord";
+
 // Every key above (the pack names included), for the table check.
 inline constexpr std::array kAll = {
     kOK, kYes, kNo, kClose, kScore, kBest, kNext, kShare, kLoading,
@@ -119,7 +125,7 @@ inline constexpr std::array kAll = {
     kShopSkinPacks[0], kShopSkinPacks[1], kShopSkinPacks[2], kShopSkinPacks[3], kShopSkinPacks[4], kShopSkinPacks[5],
     kShopSkinPacks[6], kShopSkinPacks[7], kShopSkinPacks[8], kShopSkinPacks[9], kShopSkinPacks[10], kShopSkinPacks[11],
     kReviewTitle, kReviewText, kReviewLater, kReviewRate, kNetworkTitle, kNetworkRetry, kNetworkFatal, kQuitTitle,
-    kQuitText};
+    kQuitText, kDebugTitle, kDebugAddCoins, kDebugResetRecord, kDebugShowRecord};
 
 // "{key}": the template that shows one key.
 inline std::string KeyRef(std::string_view key) { return "{" + std::string(key) + "}"; }

@@ -1,0 +1,294 @@
+// The shop, settings and debug popups as an editor would lay them out, in the canvas's 1080x1920
+// reference space.
+#include <string>
+
+#include <fmt/format.h>
+
+#include "content/ingame_scene.h"
+#include "content/popup_content.h"
+#include "content/ui_build.h"
+#include "engine/engine.h"
+#include "presentation/screen_fit.h"
+#include "presentation/tabs.h"
+#include "text/localized_string.h"
+#include "text/text_keys.h"
+#include "ui/coin_shop.h"
+#include "ui/popup_gameover.h"
+#include "ui/popup_settings.h"
+#include "ui/popup_shop.h"
+
+namespace zumbly {
+
+using namespace ui_build;
+using engine::Vector2;
+
+namespace {
+
+const engine::Color kWhite{1, 1, 1, 1};
+const engine::Color kBackdrop{0.12f, 0.06f, 0.10f, 0.62f};
+
+template <typename P>
+P* Root(const char* name, engine::Transform* canvas) {
+  engine::RectTransform* rt = Stretch(name, canvas);
+  rt->gameObject()->AddComponent<engine::Image>()->color = kBackdrop;
+  return rt->gameObject()->AddComponent<P>();
+}
+
+engine::Transform* Panel(engine::Transform* root, Vector2 size, const engine::Sprite* sprite) {
+  engine::Image* panel = Picture("Panel", root, {0, 0}, size, sprite, true);
+  auto* fit = panel->gameObject()->AddComponent<FitToCanvas>();
+  fit->width = size.x + 40;
+  fit->height = size.y + 80;
+  return panel->transform();
+}
+
+void Ribbon(engine::Transform* panel, float y, const SpriteLibrary& lib, const GoogleSheetTable* table, std::string_view key) {
+  engine::Image* ribbon = Picture("Ribbon", panel, {0, y}, {620, 155}, lib.Get("ui/ribbon"));
+  LocalizedLabel("Title", ribbon->transform(), {0, 4}, {560, 110}, 60, table, key, kWhite);
+}
+
+engine::Button* CloseButton(engine::Transform* panel, Vector2 at, const SpriteLibrary& lib) {
+  return RoundButton("CloseButton", panel, at, 120, lib.Get("ui/round_pink"), lib.Get("ui/close"));
+}
+
+// ------------------------------------------------------------------ shop
+
+constexpr float kCardW = 300, kCardH = 290;
+
+// One pack's card. Its place in the grid follows from how many cards are there already.
+// Children: 0 the name plate (its first child the name label), then the rays behind the banner,
+// the banner, the glow, and the three states of the button row.
+engine::Template ShopWidget(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table) {
+  return [&a, &lib, table](engine::Transform* parent) -> engine::GameObject* {
+    const int i = parent ? parent->childCount() : 0;
+    const Vector2 at{static_cast<float>(i % 3 - 1) * 322.0f, 460.0f - static_cast<float>(i / 3) * 305.0f};
+    engine::RectTransform* card = Rect("Pack", parent, at, {kCardW, kCardH}, kCentre, false);
+    engine::GameObject* g = card->gameObject();
+    auto* plate = g->AddComponent<engine::Image>();
+    plate->sprite = lib.Get("ui/card");
+    plate->raycastTarget = false;
+
+    engine::RectTransform* header = Rect("Header", card->transform(), {0, -30}, {kCardW - 20, 46});
+    engine::Text* name = LocalizedLabel("Name", header->transform(), {0, 0}, {kCardW - 20, 46}, 34, table, keys::kShopSkinPacks[0]);
+
+    engine::Image* rays = Picture("Rays", card->transform(), {0, 58}, {330, 330}, lib.Get("ui/light_rays"));
+    rays->gameObject()->AddComponent<ZRotation>()->image = rays;
+    engine::Image* banner = Picture("Banner", card->transform(), {0, 58}, {272, 153}, nullptr);
+    banner->preserveAspect = true;
+    engine::Image* glow = Picture("Glow", card->transform(), {0, 0}, {kCardW + 22, kCardH + 22}, lib.Get("ui/glow"));
+
+    // Buy: the price on a green plate with a coin.
+    engine::Image* buyPlate = Picture("BuyButton", card->transform(), {0, -96}, {250, 80}, lib.Get("ui/button_green"), true);
+    auto* buy = buyPlate->gameObject()->AddComponent<engine::Button>();
+    Picture("Coin", buyPlate->transform(), {-78, 3}, {46, 46}, lib.Get("ui/coin"));
+    engine::Text* price = Label("Price", buyPlate->transform(), {26, 3}, {150, 60}, 38, kWhite);
+    engine::Button* equip = WideButton("EquipButton", card->transform(), {0, -96}, {250, 80}, lib.Get("ui/button_blue"), table, keys::kShopEquip);
+    engine::Image* inUse = Picture("AlreadyEquip", card->transform(), {0, -96}, {250, 80}, lib.Get("ui/button_orange"));
+    LocalizedLabel("Label", inUse->transform(), {0, 3}, {230, 60}, 32, table, keys::kShopEquipped, kWhite);
+
+    auto* skin = g->AddComponent<SkinBehaviour>();
+    skin->currentFruitSkin = &a.currentSkin;
+    for (auto& h : a.hasSkins) skin->hasSkins.push_back(h.get());
+    skin->buyButton = buy;
+    skin->equipButton = equip;
+    skin->alreadyEquip = inUse->gameObject();
+    skin->effect01 = rays->gameObject();
+    skin->effect02 = glow->gameObject();
+    auto* product = g->AddComponent<CoinProductBehaviour>();
+    product->purchaseButton = buy;
+    product->displayText = name;
+    product->banner = banner;
+    product->priceText = price;
+    product->table = table;
+    return g;
+  };
+}
+
+Tab* MakeTab(TabControl* control, engine::Transform* parent, int index, Vector2 at, const SpriteLibrary& lib,
+             const GoogleSheetTable* table, std::string_view key) {
+  engine::Image* plate = Picture(index == 0 ? "Tab0" : "Tab1", parent, at, {440, 104}, lib.Get("ui/tab"), true);
+  plate->gameObject()->AddComponent<engine::Button>();
+  engine::Text* label = LocalizedLabel("Label", plate->transform(), {0, -2}, {400, 80}, 46, table, key);
+  auto* tab = plate->gameObject()->AddComponent<Tab>();
+  tab->tabControl = control;
+  tab->text = label;
+  tab->index = index;
+  return tab;
+}
+
+PopupShop* BuildShop(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
+  auto* p = Root<PopupShop>("PopupShop", c);
+  engine::Transform* t = Panel(p->transform(), {1020, 1660}, lib.Get("ui/popup_panel"));
+  Ribbon(t, 790, lib, table, keys::kMenuShop);
+  p->closeButton = CloseButton(t, {455, 775}, lib);
+
+  // The balance, counting up.
+  Picture("CoinIcon", t, {-95, 655}, {76, 76}, lib.Get("ui/coin"));
+  p->coinText = Label("CoinText", t, {80, 655}, {260, 84}, 62);
+  p->coinText->alignment = engine::TextAnchor::MiddleLeft;
+
+  auto* control = t->gameObject()->AddComponent<TabControl>();
+  control->activeTabColor = {1.0f, 0.80f, 0.36f, 1};
+  control->inactiveTabColor = {0.86f, 0.80f, 0.76f, 1};
+  control->activeTextColor = ui_build::kInk;
+  control->inactiveTextColor = {0.50f, 0.42f, 0.40f, 1};
+  engine::Image* line = Picture("TabLine", t, {0, 490}, {960, 10}, nullptr);
+  line->color = control->activeTabColor;
+  control->tabLine = line;
+  Tab* skinTab = MakeTab(control, t, 0, {-235, 545}, lib, table, keys::kShopSkinTab);
+  Tab* coinTab = MakeTab(control, t, 1, {235, 545}, lib, table, keys::kShopCoinTab);
+
+  auto page = [&](const char* name, int index, Tab* tab) {
+    engine::RectTransform* rt = Rect(name, t, {0, -160}, {1000, 1280});
+    auto* tp = rt->gameObject()->AddComponent<TabPage>();
+    tp->tabControl = control;
+    tp->index = index;
+    tp->SetTab(tab);
+    tab->tabPage = tp;
+    control->tabs.push_back(tab);
+    control->tabPages.push_back(tp);
+    return rt->transform();
+  };
+  engine::Transform* skinPage = page("SkinPage", 0, skinTab);
+  engine::Transform* coinPage = page("CoinPage", 1, coinTab);
+  p->tabControl = control;
+
+  // The packs go in a grid of three by four; the list is built when the shop first shows.
+  p->m_ShopContent = Rect("Content", skinPage, {0, 0}, {1000, 1280})->transform();
+  p->m_ShopWidget = ShopWidget(a, lib, table);
+
+  // The gift: a big present under turning light, its count, and the wait for the next ones.
+  engine::Image* rays = Picture("Rays", coinPage, {0, 260}, {720, 720}, lib.Get("ui/light_rays"));
+  rays->gameObject()->AddComponent<ZRotation>()->image = rays;
+  p->coinRewardButton = RoundButton("GiftButton", coinPage, {0, 260}, 320, lib.Get("ui/round_pink"), lib.Get("ui/gift"));
+  engine::Image* dot = Picture("RedDot", p->coinRewardButton->transform(), {112, 112}, {92, 92}, lib.Get("ui/red_dot"));
+  p->redDot = dot->gameObject();
+  p->coinRewardCountText = Label("Count", dot->transform(), {0, 2}, {90, 90}, 50, kWhite);
+  engine::Image* free = Picture("FreeMark", coinPage, {0, 60}, {300, 96}, lib.Get("ui/button_orange"));
+  LocalizedLabel("Label", free->transform(), {0, 3}, {270, 76}, 44, table, keys::kShopFree, kWhite);
+  p->freeMark = free->gameObject();
+  LocalizedLabel("Caption", coinPage, {0, -60}, {900, 80}, 52, table, keys::kGameoverFreeCoins);
+  Picture("CoinIcon", coinPage, {-90, -160}, {80, 80}, lib.Get("ui/coin"));
+  engine::Text* amount = Label("Amount", coinPage, {40, -160}, {220, 90}, 66);
+  amount->SetText(fmt::format("+{}", PopupGameover::kGiftCoins));
+  LocalizedLabel("WatchAd", coinPage, {0, -270}, {900, 120}, 40, table, keys::kGameoverWatchAd)->bold = false;
+  p->rewardTimeText = Label("RewardTime", coinPage, {0, -380}, {400, 80}, 56);
+  LocalizedLabel("Refill", p->rewardTimeText->transform(), {0, -80}, {900, 70}, 36, table, keys::kGameoverRefill)->bold = false;
+
+  p->coin = &a.coin;
+  p->coinPrev = &a.coinPrev;
+  p->coinRewardCount = &a.coinRewardCount;
+  p->coinRewardTime = &a.coinRewardTime;
+  return p;
+}
+
+// ------------------------------------------------------------------ settings
+
+struct Row {
+  engine::RectTransform* icon;
+  engine::Text* label;
+};
+
+Row SettingRow(engine::Transform* t, const char* name, float y, const SpriteLibrary& lib, const char* icon,
+               const GoogleSheetTable* table, std::string_view key) {
+  Row r;
+  r.icon = Picture((std::string(name) + "Icon").c_str(), t, {-350, y}, {96, 96}, lib.Get(icon))->rectTransform();
+  r.label = LocalizedLabel((std::string(name) + "Label").c_str(), t, {-70, y}, {380, 90}, 50, table, key);
+  r.label->alignment = engine::TextAnchor::MiddleLeft;
+  return r;
+}
+
+engine::Button* SwitchButton(engine::Transform* t, const char* name, Vector2 at, const engine::Sprite* sprite) {
+  return Picture(name, t, at, {210, 105}, sprite, true)->gameObject()->AddComponent<engine::Button>();
+}
+
+PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
+  auto* p = Root<PopupSettings>("PopupSettings", c);
+  engine::Transform* t = Panel(p->transform(), {960, 1560}, lib.Get("ui/popup_panel"));
+  Ribbon(t, 720, lib, table, keys::kMenuSettings);
+  p->closeButton = CloseButton(t, {425, 705}, lib);
+
+  auto mirror = [p](engine::Component* c) { p->mirrored.push_back(c->gameObject()->GetComponent<engine::RectTransform>()); };
+  const float ys[4] = {520, 375, 230, 85};
+  const char* names[3] = {"Music", "Sound", "Vibration"};
+  const char* icons[3] = {"ui/music", "ui/sound", "ui/vibration"};
+  const std::string_view labels[3] = {keys::kSettingsMusic, keys::kSettingsSound, keys::kSettingsVibration};
+  engine::Button** on[3] = {&p->bgmButton, &p->soundButton, &p->vibrationButton};
+  engine::Button** off[3] = {&p->bgmButtonInactive, &p->soundButtonInactive, &p->vibrationButtonInactive};
+  for (int i = 0; i < 3; ++i) {
+    Row r = SettingRow(t, names[i], ys[i], lib, icons[i], table, labels[i]);
+    *on[i] = SwitchButton(t, (std::string(names[i]) + "On").c_str(), {300, ys[i]}, lib.Get("ui/switch_on"));
+    *off[i] = SwitchButton(t, (std::string(names[i]) + "Off").c_str(), {300, ys[i]}, lib.Get("ui/switch_off"));
+    mirror(r.icon), mirror(r.label), mirror(*on[i]), mirror(*off[i]);
+    p->alignedStart.push_back(r.label);
+  }
+
+  // The language: a field showing the current one, opening the list of all eighteen.
+  Row lang = SettingRow(t, "Language", ys[3], lib, "ui/language", table, keys::kSettingsLanguage);
+  lang.label->rectTransform()->sizeDelta.x = 300;
+  lang.label->rectTransform()->anchoredPosition.x = -110;
+  engine::Image* field = Picture("Dropdown", t, {215, ys[3]}, {400, 100}, lib.Get("ui/dropdown"), true);
+  p->dropdownButton = field->gameObject()->AddComponent<engine::Button>();
+  p->dropdown = field->gameObject()->AddComponent<engine::Dropdown>();
+  p->dropdown->captionText = Label("Caption", field->transform(), {-24, 0}, {320, 80}, 42);
+  p->dropdown->captionText->bold = false;
+  mirror(lang.icon), mirror(lang.label), mirror(field);
+  p->alignedStart.push_back(lang.label);
+
+  p->playButton = WideButton("PlayButton", t, {0, -110}, {660, 140}, lib.Get("ui/button_green"), table, keys::kSettingsResume);
+  p->retryButton = WideButton("RetryButton", t, {0, -275}, {660, 140}, lib.Get("ui/button_orange"), table, keys::kSettingsRetry);
+  p->saveAndQuitButton =
+      WideButton("SaveAndQuitButton", t, {0, -440}, {660, 140}, lib.Get("ui/button_blue"), table, keys::kSettingsSaveAndQuit);
+  p->shareButton = RoundButton("ShareButton", t, {0, -620}, 150, lib.Get("ui/round_blue"), lib.Get("ui/share"));
+
+  // The open list lies over the whole panel; a tap outside an entry closes nothing by itself.
+  engine::Image* list = Picture("DropdownList", t, {0, 40}, {900, 1060}, lib.Get("ui/popup_small"), true);
+  for (int i = 0; i < kLanguageCount; ++i) {
+    const Vector2 at{(i % 2 == 0 ? -212.0f : 212.0f), 440.0f - static_cast<float>(i / 2) * 105.0f};
+    engine::Image* entry = Picture(fmt::format("Option{}", i).c_str(), list->transform(), at, {404, 94}, lib.Get("ui/list_entry"), true);
+    p->dropdownOptions.push_back(entry->gameObject()->AddComponent<engine::Button>());
+    engine::Text* label = Label("Label", entry->transform(), {0, 0}, {380, 80}, 40);
+    label->bold = false;
+    p->dropdownOptionLabels.push_back(label);
+  }
+  p->dropdownList = list->gameObject();
+  list->gameObject()->SetActive(false);
+
+  p->bgm = &a.bgm;
+  p->sound = &a.sound;
+  p->vibration = &a.vibration;
+  p->language = &a.language;
+  p->table = table;
+  p->shareSubjectID = std::string(keys::kShareSubject);
+  p->shareUrlID = p->shareUrlID_iOS = std::string(keys::kShareUrl);
+  return p;
+}
+
+// ------------------------------------------------------------------ debug
+
+PopupDebug* BuildDebug(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
+  auto* p = Root<PopupDebug>("PopupDebug", c);
+  engine::Transform* t = Panel(p->transform(), {920, 1100}, lib.Get("ui/popup_panel"));
+  Ribbon(t, 490, lib, table, keys::kDebugTitle);
+  p->closeButton = CloseButton(t, {405, 480}, lib);
+  p->addCoinButton = WideButton("AddCoinButton", t, {0, 300}, {640, 130}, lib.Get("ui/button_green"), table, keys::kDebugAddCoins);
+  p->resetRecordButton = WideButton("ResetRecordButton", t, {0, 150}, {640, 130}, lib.Get("ui/button_orange"), table, keys::kDebugResetRecord);
+  p->showRecordButton = WideButton("ShowRecordButton", t, {0, 0}, {640, 130}, lib.Get("ui/button_blue"), table, keys::kDebugShowRecord);
+  p->recordText = Label("Record", t, {0, -300}, {800, 400}, 36);
+  p->recordText->bold = false;
+  p->coin = &a.coin;
+  p->cloudData = &a.cloudData;
+  return p;
+}
+
+}  // namespace
+
+ShopPopups BuildShopPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* canvas) {
+  ShopPopups out;
+  out.settings = BuildSettings(assets, lib, table, canvas);
+  out.debug = BuildDebug(assets, lib, table, canvas);
+  out.shop = BuildShop(assets, lib, table, canvas);
+  return out;
+}
+
+}  // namespace zumbly
