@@ -51,6 +51,14 @@ constexpr Expected kBoardSprites[] = {
     {"fx/cheer/3", 256, 256},
     {"ui/medal_gold", 96, 96},      {"ui/medal_silver", 96, 96},  {"ui/medal_bronze", 96, 96},
     {"ui/rank_row", 420, 48},       {"ui/rank_row_mine", 420, 48}, {"ui/close", 96, 96},
+    {"ui/switch_on", 192, 96},      {"ui/switch_off", 192, 96},   {"ui/tab", 256, 96},
+    {"ui/card", 160, 160},          {"ui/glow", 160, 160},        {"ui/music", 96, 96},
+    {"ui/dropdown", 320, 80},       {"ui/list_entry", 256, 64},
+    {"ui/sound", 96, 96},           {"ui/vibration", 96, 96},     {"ui/language", 96, 96},
+    {"shop/banner/0", 320, 180},    {"shop/banner/1", 320, 180},  {"shop/banner/2", 320, 180},
+    {"shop/banner/3", 320, 180},    {"shop/banner/4", 320, 180},  {"shop/banner/5", 320, 180},
+    {"shop/banner/6", 320, 180},    {"shop/banner/7", 320, 180},  {"shop/banner/8", 320, 180},
+    {"shop/banner/9", 320, 180},    {"shop/banner/10", 320, 180}, {"shop/banner/11", 320, 180},
 };
 
 void ExpectSane(const engine::Sprite* s, const std::string& name, int w, int h) {
