@@ -144,7 +144,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail(fmt::format("unknown option '{}'", a));
     }
   }
-  if (c.debug && (headless || !c.screenshot.empty())) return fail("--debug goes with the window only");
+  if (c.debug && (headless || !c.screenshot.empty() || !c.leaderboard.empty())) return fail("--debug goes with the window only");
   if (c.screenshot.empty() && (!c.until.empty() || !c.open.empty()))
     return fail(fmt::format("{} goes with --screenshot", c.until.empty() ? "--open" : "--until"));
   if (help) c.mode = RunMode::Help;
