@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   }
   if (c.mode == zumbly::RunMode::Desktop) {
     std::string why;
-    if (zumbly::RunDesktop({o.dataDir, o.player, c.debug}, &why)) return 0;
+    if (zumbly::RunDesktop({o.dataDir, o.player, c.debug, o.ads}, &why)) return 0;
     zumbly::PlayWithoutWindow(o, why, stderr);
     return 0;
   }

@@ -41,6 +41,7 @@
 
 #include "content/desktop_game.h"
 #include "engine/engine.h"
+#include "services/ad_manager.h"
 #include "engine/log.h"
 #include "engine/sdl_backend.h"
 #include "engine/time.h"
@@ -194,6 +195,45 @@ class FrameClock : public engine::Clock {
   std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
 };
 
+// The house ads running as in the window: the bot plays ten drops in the first 15 s, then the
+// board rests for 10 s under the banner, every frame counted and the banner up in each.
+bool CountRestingUnderBanner(int& counted, double& game, double& library) {
+  constexpr int kWarmFrames = 900, kCountedFrames = 600;
+  zumbly::ScreenshotOptions play;
+  play.drops = 10;
+  play.seed = 5;
+  play.drawEveryFrame = true;
+  play.ads = zumbly::HouseAdFill::Fill;
+  bool bannerThroughout = true;
+  counted = 0;
+  play.eachFrame = [&](engine::SdlBackend&, const zumbly::DesktopScene&, int frame) {
+    if (frame == kWarmFrames) {
+      g_rangeCount = 0;
+      dl_iterate_phdr(AddRanges, nullptr);
+      g_game = 0;
+      g_library = 0;
+      g_counting = true;
+    }
+    if (frame > kWarmFrames) {
+      ++counted;
+      zumbly::AdManager* m = zumbly::AdManager::Instance();
+      bannerThroughout = bannerThroughout && m && m->IsBannerOn();
+    }
+    if (frame < kWarmFrames + kCountedFrames) return true;
+    g_counting = false;
+    return false;
+  };
+  std::string why;
+  if (!zumbly::RunScreenshot(play, &why) || counted == 0 || !bannerThroughout) {
+    std::fprintf(stderr, "alloc_bench: no resting board under the banner: %s\n",
+                 why.empty() ? "the banner was not up in every counted frame" : why.c_str());
+    return false;
+  }
+  game = static_cast<double>(g_game.load()) / counted;
+  library = static_cast<double>(g_library.load()) / counted;
+  return true;
+}
+
 int main() {
   engine::Log::SetEcho(false, false);
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -269,5 +309,13 @@ int main() {
         std::printf("  site 0x%zx: %llu\n", static_cast<size_t>(pc - base - 1),
                     static_cast<unsigned long long>(g_siteCount[i].load()));
   }
+  int resting = 0;
+  double restingGame = 0, restingLibrary = 0;
+  if (!CountRestingUnderBanner(resting, restingGame, restingLibrary)) return 1;
+  std::printf("frames counted of a resting board with the banner showing: %d\n", resting);
+  std::printf("heap allocations per drawn frame of a resting board with the banner showing, game code: %.2f\n",
+              restingGame);
+  std::printf("heap allocations per drawn frame of a resting board with the banner showing, system libraries: %.2f\n",
+              restingLibrary);
   return 0;
 }

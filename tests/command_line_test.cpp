@@ -29,6 +29,8 @@ TEST(CommandLine, MistakesNameTheFlagTheValueAndTheRange) {
       {{"--seed", ""}, {"--seed", "not a number"}},
       {{"--seed"}, {"--seed needs a value"}},
       {{"--bot", "smart"}, {"--bot smart", "random or greedy"}},
+      {{"--ads", "often"}, {"--ads often", "fill, empty, fail or slow"}},
+      {{"--ads"}, {"--ads needs a value"}},
       {{"--fast"}, {"unknown option '--fast'"}},
       {{"--leaderboard", "weekly"}, {"--leaderboard weekly", "daily or alltime"}},
       {{"--player", ""}, {"--player needs a name"}},
@@ -54,6 +56,10 @@ TEST(CommandLine, GoodWordsGiveTheOptions) {
   EXPECT_EQ(p.line.headless.dataDir, "d");
   EXPECT_EQ(ParseCommandLine({"--screenshot", "a.png", "--headless"}).line.mode, RunMode::Screenshot);
   EXPECT_EQ(ParseCommandLine({}).line.mode, RunMode::Desktop);
+  EXPECT_EQ(ParseCommandLine({}).line.headless.ads, HouseAdFill::Fill);
+  for (auto [word, fill] : {std::pair{"fill", HouseAdFill::Fill}, std::pair{"empty", HouseAdFill::Empty},
+                            std::pair{"fail", HouseAdFill::Fail}, std::pair{"slow", HouseAdFill::Slow}})
+    EXPECT_EQ(ParseCommandLine({"--ads", word}).line.headless.ads, fill) << word;
   EXPECT_EQ(ParseCommandLine({"--help"}).line.mode, RunMode::Help);
   ParsedCommandLine board = ParseCommandLine({"--leaderboard", "daily", "--data-dir", "d", "--player", "ann"});
   EXPECT_EQ(board.line.mode, RunMode::Leaderboard);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -358,4 +359,40 @@ TEST(Headless, AKillWhileReportingLosesNoFinishedGame) {
     EXPECT_GE(boards[0]["score"].get<int>(), record["MaxScore"].get<int>()) << "round " << round;
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(Headless, HouseAdsRunOnTheSimulatedClockAndTheirImpressionsAreKept) {
+  auto impressions = [](const std::filesystem::path& dir) {
+    std::vector<std::string> lines;
+    std::ifstream in(dir / "events.jsonl");
+    for (std::string line; std::getline(in, line);)
+      if (line.find("\"ad_impression\"") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  HeadlessOptions o;
+  o.seed = 5;
+  o.games = 2;
+  std::vector<std::string> first;
+  for (int run = 0; run < 2; ++run) {
+    o.dataDir = FreshDir("ads_fill_" + std::to_string(run)).string();
+    std::filesystem::create_directories(o.dataDir);
+    std::string out = PlayHeadless(o);
+    EXPECT_EQ(Lines(out).size(), 3u);
+    std::vector<std::string> lines = impressions(o.dataDir);
+    // The banner at the start and the interstitial of the second game, at least.
+    EXPECT_GE(lines.size(), 2u);
+    bool inter = false;
+    for (const std::string& l : lines) inter = inter || l.find("\"INTER\"") != std::string::npos;
+    EXPECT_TRUE(inter);
+    if (run == 0) first = lines;
+    else EXPECT_EQ(lines, first);  // the same seed, the same reports to the millisecond
+    std::filesystem::remove_all(o.dataDir);
+  }
+  // A network that fails every load: the games are played to the end all the same.
+  o.ads = HouseAdFill::Fail;
+  o.dataDir = FreshDir("ads_fail").string();
+  std::filesystem::create_directories(o.dataDir);
+  EXPECT_EQ(Lines(PlayHeadless(o)).size(), 3u);
+  EXPECT_TRUE(impressions(o.dataDir).empty());
+  std::filesystem::remove_all(o.dataDir);
 }

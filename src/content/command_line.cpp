@@ -78,7 +78,7 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
 
 const char* UsageText() {
   return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
-         "[--bot random|greedy] [--data-dir DIR] [--player NAME]\n"
+         "[--bot random|greedy] [--data-dir DIR] [--player NAME] [--ads fill|empty|fail|slow]\n"
          "       zumbly [--data-dir DIR] [--debug]   (--debug: the debug button on the board; F12 opens it anyway)\n"
          "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n"
          "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n";
@@ -97,7 +97,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool takesValue =
         a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir" ||
-        a == "--until" || a == "--open" || a == "--player" || a == "--leaderboard";
+        a == "--until" || a == "--open" || a == "--player" || a == "--leaderboard" || a == "--ads";
     if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     long long n = 0;
@@ -130,6 +130,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!IsScreenshotPopupName(value))
         return fail(fmt::format("--open {} is not a popup ({})", value, ScreenshotPopupNames()));
       c.open = value;
+    } else if (a == "--ads") {
+      if (!ParseHouseAdFill(value, c.headless.ads))
+        return fail(fmt::format("--ads {} is not an ad behaviour (fill, empty, fail or slow)", value));
     } else if (a == "--data-dir") {
       if (value.empty()) return fail("--data-dir needs a folder");
       c.headless.dataDir = value;

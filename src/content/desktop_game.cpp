@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "content/ad_content.h"
 #include "content/process_state.h"
 #include "content/art.h"
 #include "content/autoplay_bot.h"
@@ -33,6 +34,7 @@
 #include "game/in_game_camera_scaler.h"
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
+#include "services/event_log.h"
 #include "ui/scene_controller.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
@@ -143,9 +145,12 @@ class DrawnPlay : public engine::FrameBackend {
 };
 
 // The board scene with its art and HUD, in the current scene. Call with the engine running.
-DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table, bool debugTools = false) {
+// `ads` null: no ad manager (the screenshot mode's pictures show the board alone).
+DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table, bool debugTools = false,
+                               const AdOptions* ads = nullptr) {
   const SpriteLibrary& lib = SpriteLibrary::Shared();
   BuildServices(assets);
+  if (ads) BuildAdManager(*ads);
   if (SettingManager* s = SettingManager::Instance()) s->Load();
   // Each pack's banner is drawn from its own piece art.
   if (CoinShopManager* shop = CoinShopManager::Instance())
@@ -251,7 +256,12 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       sdl->screenSizeChanged().AddLambda([window](int, int) { KeepWindowSize(*window); });
       // The splash comes first and leads into the game scene, which the desktop dresses.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
-      RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"), [&assets, &texts, &o] { BuildDesktopScene(assets, &texts, o.debug); }});
+      AdOptions ads;
+      ads.fill = o.ads;
+      ads.art = &SpriteLibrary::Shared();
+      ads.eventsPath = EventLogPath();
+      RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"),
+                                      [&assets, &texts, &o, &ads] { BuildDesktopScene(assets, &texts, o.debug, &ads); }});
       const std::string probe = FirstFrameProbe();
       if (!probe.empty())
         sdl->framePresented().AddLambda([&engine, probe] {
@@ -359,7 +369,14 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
       // The picture shows the merge puffs and the coins as the window does.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
       bool failed = false;
-      DesktopScene scene = BuildDesktopScene(assets, &texts);
+      AdOptions ads;
+      if (o.ads) {
+        ads.fill = *o.ads;
+        ads.autoClose = true;
+        ads.art = &SpriteLibrary::Shared();
+        ads.eventsPath = EventLogPath();
+      }
+      DesktopScene scene = BuildDesktopScene(assets, &texts, false, o.ads ? &ads : nullptr);
       GameManager* gm = scene.board.controller;
       // The bot plays through a scripted pointer; the window only draws the final frame, unless
       // every frame is asked for.

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "content/hud_content.h"
 #include "content/ingame_scene.h"
 #include "content/popup_content.h"
+#include "services/house_ads.h"
 
 namespace engine {
 class SdlBackend;
@@ -24,6 +26,7 @@ struct DesktopOptions {
   std::string dataDir;  // empty: the platform's default data folder
   std::string player;   // local player of the game services; empty: the machine's default
   bool debug = false;   // the HUD shows its debug button (debug builds always do)
+  HouseAdFill ads = HouseAdFill::Fill;  // how the house-ad network behaves
 };
 
 // Opens the window and plays until it is closed (the board is saved on the way out). Returns
@@ -56,6 +59,9 @@ struct ScreenshotOptions {
   std::string open;
   // Called once the popup is open, before it settles: a test turns a tab or changes the language.
   std::function<void(DesktopScene&)> afterOpen;
+  // Set: the house ads run as in the window (the banner shows once loaded; a full-screen ad
+  // closes itself once it may, since nobody is there to press close). Unset: no ads at all.
+  std::optional<HouseAdFill> ads;
 };
 
 // "PopupReview" and the like (also "PopupClose", the quit confirmation); false for other names.

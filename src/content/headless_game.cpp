@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "content/ad_content.h"
 #include "content/process_state.h"
 #include "content/autoplay_bot.h"
 #include "content/ingame_scene.h"
@@ -16,7 +17,9 @@
 #include "game/fruit.h"
 #include "game/game_manager.h"
 #include "presentation/timeline.h"
+#include "services/event_log.h"
 #include "ui/popup.h"
+#include "ui/scene_controller.h"
 
 namespace zumbly {
 
@@ -43,6 +46,17 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     engine::Random::InitState(o.seed);
 
     BuildServices(assets);
+    {
+      // The board is built in place, not loaded, so the scene controller is told its name.
+      engine::Engine::BuildScope build;
+      engine::GameObject::Create("SceneController")->AddComponent<SceneController>();
+      AdOptions ads;
+      ads.fill = o.ads;
+      ads.autoClose = true;  // nobody is there to press close: an ad closes once it may
+      ads.eventsPath = EventLogPath();
+      BuildAdManager(ads);
+    }
+    if (SceneController* sc = SceneController::Instance()) sc->SetCurrentSceneName(kInGameScene);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
     InGameScene scene;
     {

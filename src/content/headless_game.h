@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "services/house_ads.h"
+
 namespace zumbly {
 
 struct HeadlessOptions {
@@ -17,6 +19,7 @@ struct HeadlessOptions {
   std::string dataDir;     // empty: the stored preferences stay in memory
   std::string player;      // local player of the game services; empty: the machine's default
   float maxGameSeconds = 3600.0f;  // a game that runs this long is ended as stuck
+  HouseAdFill ads = HouseAdFill::Fill;  // how the house-ad network behaves
 };
 
 struct HeadlessResult {

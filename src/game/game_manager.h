@@ -92,6 +92,9 @@ class GameManager : public engine::Component {
   void SetUITouchCount(int n) { uiTouchCount_ = n; }
   bool DuringLastChance() const { return duringLastChance_; }
   void SetDuringLastChance(bool d) { duringLastChance_ = d; }
+  // The last-chance sequence is running (from the player's yes until play resumes).
+  bool LastChanceSequenceFlag() const { return lastChanceSequenceFlag_; }
+  void SetLastChanceSequenceFlag(bool f) { lastChanceSequenceFlag_ = f; }
   engine::Event<int>& OnChangeNextFruit() { return onChangeNextFruit_; }
 
   void Drop();
@@ -190,6 +193,7 @@ class GameManager : public engine::Component {
   int uiTouchCount_ = 0;
   bool duringLastChance_ = false;
   bool touchBeganOverUI_ = false;  // the current touch began on the interface
+  bool lastChanceSequenceFlag_ = false;
   engine::Event<int> onChangeNextFruit_;
   int dropCount_ = 0;
 

@@ -40,6 +40,8 @@ class ShareService {
     (void)text;
     (void)url;
   }
+  // True while the share sheet is up (interstitials wait for it to go).
+  virtual bool IsSharing() const { return false; }
   // Shares the picture "<fileName>.png" of the cache with the texts.
   virtual void ShareScreenshot(const std::string& fileName, const std::string& subject, const std::string& text,
                                const std::string& url) {

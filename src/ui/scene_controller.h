@@ -21,6 +21,8 @@ class SceneController : public engine::Component {
   // Replaces the current scene with the named one, asynchronously (at the end of the next frame).
   void LoadScene(const std::string& sceneName);
   const std::string& CurrentSceneName() const { return currentSceneName_; }
+  // For a scene built in place rather than loaded (the headless game, tests): names it.
+  void SetCurrentSceneName(std::string name) { currentSceneName_ = std::move(name); }
 
  private:
   void OnSceneLoaded(engine::Scene* scene);
