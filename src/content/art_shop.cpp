@@ -200,9 +200,10 @@ std::vector<NamedArt> DrawShopArt() {
 Texture SkinBanner(int skin, const std::function<const engine::Texture*(int kind, std::string_view part)>& piece) {
   constexpr int W = 320, H = 180;
   Canvas cv(W, H);
-  // Tones from the pack's own mid-size piece, so every banner is told apart at a glance.
-  const Px tone = AverageColour(piece(5, "body"));
-  const Px top = Lighten(tone, 0.55f), bottom = Mix(tone, Lighten(tone, 0.2f), 0.5f);
+  // Every pack keeps the kinds' colours on its pieces, so the band around them tells the packs
+  // apart: a hue of its own around the colour wheel, toned by the pack's own mid-size piece.
+  const Px tone = Mix(HueShift(Rgb(120, 200, 230), static_cast<float>(skin) * 30.0f), AverageColour(piece(5, "body")), 0.15f);
+  const Px top = Lighten(tone, 0.45f), bottom = Mix(tone, Lighten(tone, 0.1f), 0.5f);
   cv.FillRoundBox(W * 0.5f, H * 0.5f, W * 0.5f - 2, H * 0.5f - 2, 22, kInk);
   cv.Paint(0, 0, W, H, [](float x, float y) { return sdf::RoundBox(x, y, W * 0.5f, H * 0.5f, W * 0.5f - 6, H * 0.5f - 6, 18); },
            [&](float x, float y) {
