@@ -207,6 +207,7 @@ TEST(DebugPopup, AddsCoinsAndResetsAndShowsTheRecord) {
   const int before = s.assets.coin.Value();
   s.Tap(d->addCoinButton);
   EXPECT_EQ(s.assets.coin.Value(), before + PopupDebug::kCoinsAdded);
+  EXPECT_EQ(s.hud.inGame->shownCoins(), before + PopupDebug::kCoinsAdded);
   s.Tap(d->resetRecordButton);
   EXPECT_EQ(s.assets.cloudData.MaxScore, 0);
   EXPECT_EQ(s.assets.cloudData.ClearCount, 0);

@@ -248,6 +248,9 @@ TEST(Shop, BuyThenEquipRestartsTheBoardWithEveryPieceInTheNewSkin) {
   EXPECT_FALSE(s.Shown(s.Buy(k)));
   EXPECT_TRUE(s.Shown(s.Equip(k)));
   EXPECT_EQ(s.assets.currentSkin.Value(), 0);  // bought, not yet in use
+  s.Frames(70);  // the shop's counter comes down to the balance, and the HUD's follows
+  EXPECT_EQ(s.shop()->coinText->text, "0");
+  EXPECT_EQ(s.hud.inGame->shownCoins(), 0);
 
   s.Tap(s.Equip(k));
   ASSERT_TRUE(s.alert()->IsOpen());

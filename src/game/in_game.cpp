@@ -78,6 +78,12 @@ void InGame::Start() {
     if (showDebug) subscriptions_ += debugButton->onClick().Subscribe<&InGame::OnClickDebug>(this);
   }
 
+  // The shop's and the debug tools' balance changes fly no coins: once the balance they show
+  // is taken as seen (the previous value catches up), the counter shows it too.
+  if (coinPrev)
+    subscriptions_ += coinPrev->OnValueChanged().SubscribeLambda([this](int value) {
+      if (!counting_) ShowCoins(value);
+    });
   if (hangerLight) StartCoroutine(SwingHanger());
   // Coins still in the air when the last run ended are counted as landed.
   ShowCoins(coin ? coin->Value() : 0);

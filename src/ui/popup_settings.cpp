@@ -161,8 +161,13 @@ void PopupDebug::OnDisable() {
 
 void PopupDebug::AddCoins() {
   PlaySfx("button");
-  if (GameManager* gm = GameManager::Instance()) gm->IncreaseCoin(kCoinsAdded);
-  else if (coin) coin->SetValue(coin->Value() + kCoinsAdded);
+  // No coins fly: the counters show the new balance at once.
+  if (GameManager* gm = GameManager::Instance()) {
+    gm->IncreaseCoin(kCoinsAdded);
+    gm->SetPreviousCoin();
+  } else if (coin) {
+    coin->SetValue(coin->Value() + kCoinsAdded);
+  }
   engine::Log::Info("debug: {} coins added", kCoinsAdded);
 }
 
