@@ -34,6 +34,9 @@ TEST(CommandLine, MistakesNameTheFlagTheValueAndTheRange) {
       {{"--fast"}, {"unknown option '--fast'"}},
       {{"--leaderboard", "weekly"}, {"--leaderboard weekly", "daily or alltime"}},
       {{"--player", ""}, {"--player needs a name"}},
+      {{"--debug", "--headless"}, {"--debug goes with the window only"}},
+      {{"--debug", "--screenshot", "a.png"}, {"--debug goes with the window only"}},
+      {{"--open", "PopupShop"}, {"--open goes with --screenshot"}},
   };
   for (const Case& c : cases) {
     ParsedCommandLine p = ParseCommandLine(c.args);
@@ -56,6 +59,10 @@ TEST(CommandLine, GoodWordsGiveTheOptions) {
   EXPECT_EQ(p.line.headless.dataDir, "d");
   EXPECT_EQ(ParseCommandLine({"--screenshot", "a.png", "--headless"}).line.mode, RunMode::Screenshot);
   EXPECT_EQ(ParseCommandLine({}).line.mode, RunMode::Desktop);
+  EXPECT_TRUE(ParseCommandLine({"--debug"}).line.debug);
+  EXPECT_FALSE(ParseCommandLine({}).line.debug);
+  for (const char* kind : {"PopupShop", "PopupSettings", "PopupDebug"})
+    EXPECT_EQ(ParseCommandLine({"--screenshot", "a.png", "--open", kind}).line.open, kind);
   EXPECT_EQ(ParseCommandLine({}).line.headless.ads, HouseAdFill::Fill);
   for (auto [word, fill] : {std::pair{"fill", HouseAdFill::Fill}, std::pair{"empty", HouseAdFill::Empty},
                             std::pair{"fail", HouseAdFill::Fail}, std::pair{"slow", HouseAdFill::Slow}})

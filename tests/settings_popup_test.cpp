@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_manager.h"
+#include "content/desktop_game.h"
 #include "content/hud_content.h"
+#include "engine/sdl_backend.h"
 #include "content/popup_content.h"
 #include "data/cloud_data.h"
 #include "engine/audio.h"
@@ -220,4 +222,29 @@ TEST(DebugPopup, AddsCoinsAndResetsAndShowsTheRecord) {
   EXPECT_EQ(stored.MaxScore, 0);
   s.Tap(d->closeButton);
   EXPECT_FALSE(d->IsOpen());
+}
+
+TEST(SettingsPopup, EscapeIsThePauseScreenAndF12TheDebugTools) {
+  SettingsScene s;
+  PopupManager& pm = *PopupManager::Instance();
+  HandleDesktopKey(engine::SdlBackend::kKeyEscape);
+  EXPECT_TRUE(pm.IsOpenPopup(PopupKind::PopupSettings));
+  EXPECT_EQ(s.gm->pauseCount(), 1);
+  HandleDesktopKey(engine::SdlBackend::kKeyEscape);
+  EXPECT_FALSE(PopupManager::IsAnyPopupOpen());
+  EXPECT_EQ(s.gm->pauseCount(), 0);
+  // Over the shop Escape closes the shop, and does not hide the settings under it.
+  pm.OpenPopup(PopupKind::PopupShop);
+  HandleDesktopKey(engine::SdlBackend::kKeyEscape);
+  EXPECT_FALSE(PopupManager::IsAnyPopupOpen());
+  // An alert waits for its answer.
+  pm.OpenPopup(PopupKind::PopupAlert);
+  HandleDesktopKey(engine::SdlBackend::kKeyEscape);
+  EXPECT_TRUE(pm.IsOpenPopup(PopupKind::PopupAlert));
+  EXPECT_FALSE(pm.IsOpenPopup(PopupKind::PopupSettings));
+  pm.ClosePopup(PopupKind::PopupAlert);
+  HandleDesktopKey(engine::SdlBackend::kKeyF12);
+  EXPECT_TRUE(pm.IsOpenPopup(PopupKind::PopupDebug));
+  HandleDesktopKey(engine::SdlBackend::kKeyF12);
+  EXPECT_FALSE(pm.IsOpenPopup(PopupKind::PopupDebug));
 }

@@ -280,16 +280,7 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
         quit->Open();
         return true;
       };
-      // Escape opens the settings as the pause screen (and closes them again); F12 the debug
-      // tools, a key no player presses by chance.
-      engine::Subscription keys = sdl->keyPressed().SubscribeLambda([](int key) {
-        PopupManager* pm = PopupManager::Instance();
-        if (!pm || !pm->container()) return;
-        const PopupKind kind = key == engine::SdlBackend::kKeyEscape ? PopupKind::PopupSettings : key == engine::SdlBackend::kKeyF12 ? PopupKind::PopupDebug : PopupKind::End;
-        if (kind == PopupKind::End || !pm->GetPopup(kind)) return;
-        if (pm->IsOpenPopup(kind)) pm->ClosePopup(kind);
-        else pm->OpenPopup(kind);
-      });
+      engine::Subscription keys = sdl->keyPressed().SubscribeLambda([](int key) { HandleDesktopKey(key); });
       engine.LoadSceneNow(probe == "board" ? kInGameScene : kSplashScene);
       engine::RunWindowed(engine, *sdl);
       KeepWindowSize(*sdl);
@@ -329,6 +320,33 @@ void OpenForPicture(DesktopScene& scene, const std::string& name, const GoogleSh
   }
 }
 }  // namespace
+
+// Escape is the phone's back button: it closes the shop or the debug tools when one is open,
+// else opens the settings as the pause screen and closes them again. F12 opens the debug tools,
+// a key no player presses by chance. Dialogs that ask a question (an alert, the quit
+// confirmation) wait for their answer.
+void HandleDesktopKey(int key) {
+  PopupManager* pm = PopupManager::Instance();
+  if (!pm || !pm->container()) return;
+  auto toggle = [pm](PopupKind kind) {
+    if (!pm->GetPopup(kind)) return;
+    if (pm->IsOpenPopup(kind)) pm->ClosePopup(kind);
+    else pm->OpenPopup(kind);
+  };
+  if (key == engine::SdlBackend::kKeyF12) {
+    toggle(PopupKind::PopupDebug);
+    return;
+  }
+  if (key != engine::SdlBackend::kKeyEscape) return;
+  if (pm->IsOpenPopup(PopupKind::PopupAlert)) return;
+  if (PopupClose* quit = engine::Engine::Current()->FindObjectOfType<PopupClose>(true); quit && quit->IsOpen()) return;
+  for (PopupKind kind : {PopupKind::PopupDebug, PopupKind::PopupShop, PopupKind::PopupSettings})
+    if (pm->IsOpenPopup(kind)) {
+      pm->ClosePopup(kind);
+      return;
+    }
+  if (!PopupManager::IsAnyPopupOpen()) toggle(PopupKind::PopupSettings);
+}
 
 bool IsScreenshotPopupName(const std::string& name) {
   for (const char* n : kPopupNames)

@@ -64,6 +64,10 @@ struct ScreenshotOptions {
   std::optional<HouseAdFill> ads;
 };
 
+// A key pressed in the window (SdlBackend's key codes): Escape opens or closes the settings as
+// the pause screen (or closes the shop or the debug tools), F12 the debug tools.
+void HandleDesktopKey(int key);
+
 // "PopupReview" and the like (also "PopupClose", the quit confirmation); false for other names.
 bool IsScreenshotPopupName(const std::string& name);
 // The names IsScreenshotPopupName accepts, comma-separated, for messages.
