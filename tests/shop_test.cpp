@@ -344,6 +344,16 @@ TEST(Shop, CoinCounterCountsUpOverASecondAndTheGiftIsSharedWithTheGameOver) {
   EXPECT_EQ(s.popups.gameover->coinRewardCountText->text, "0");
 }
 
+TEST(Shop, AStoredGiftCountOutOfRangeIsPutBack) {
+  ShopScene s;
+  s.assets.coinRewardCount.SetValue(9);
+  engine::Log::Clear();
+  PopupShop* shop = s.OpenShop();
+  EXPECT_EQ(s.assets.coinRewardCount.Value(), PopupGameover::kGiftCount);
+  EXPECT_EQ(shop->coinRewardCountText->text, "3");
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Warning, "9 coin gifts stored"));
+}
+
 TEST(Shop, HudButtonsOpenTheShopOnItsSkinTab) {
   ShopScene s;
   for (engine::Button* b : {s.hud.inGame->shopButton, s.hud.inGame->skinShopButton}) {

@@ -208,6 +208,13 @@ void PopupShop::BuildList() {
 void PopupShop::OnEnable() {
   Popup::OnEnable();
   BuildList();
+  // A stored gift count outside what a day gives cannot be right; the game-over popup puts it
+  // back the same way.
+  if (coinRewardCount && (coinRewardCount->Value() < 0 || coinRewardCount->Value() > PopupGameover::kGiftCount)) {
+    const int c = std::clamp(coinRewardCount->Value(), 0, PopupGameover::kGiftCount);
+    engine::Log::Warning("shop: {} coin gifts stored, which is outside 0..{}; using {}", coinRewardCount->Value(), PopupGameover::kGiftCount, c);
+    coinRewardCount->SetValue(c);
+  }
   if (coin && coinPrev && coin->Value() != coinPrev->Value()) StartCountUp();
   RefreshGift();
   if (coinPrev && !counting()) ShowCoin(coinPrev->Value());
