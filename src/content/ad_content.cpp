@@ -127,6 +127,20 @@ AdManager* BuildAdManager(const AdOptions& o) {
   canvasObj->AddComponent<engine::RectTransform>();
   engine::Transform* root = canvasObj->transform();
 
+  // The banner first, so that a full-screen ad covers it too: 320 x 50 pixels of the 540 x 960
+  // window at the bottom centre, on the background
+  // colour the manager set; narrow enough to leave the corner buttons of the HUD free.
+  engine::RectTransform* bannerRt = Rect("Banner", root, {0.5f, 0}, {0.5f, 0}, {0, 50}, {640, 100}, false);
+  screen->banner = bannerRt->gameObject();
+  screen->bannerBackground = bannerRt->gameObject()->AddComponent<engine::Image>();
+  screen->bannerBackground->raycastTarget = true;  // a tap on the banner is not a drop
+  Picture("Creative", bannerRt->transform(), kCentre, {0, 0}, {640, 100}, Art(lib, "ads/banner"),
+          {0.35f, 0.7f, 0.95f, 1});
+  engine::Image* bannerBadge = Picture("AdBadge", bannerRt->transform(), {0, 1}, {30, -18}, {48, 27},
+                                       Art(lib, "ads/badge"), {1.0f, 0.82f, 0.1f, 1});
+  Label("Text", bannerBadge->transform(), {48, 27}, 18, {0.2f, 0.12f, 0.02f, 1})->SetText("Ad");
+
+
   // The card: a dark veil that takes every tap, the ad's picture, its badge, the countdown and
   // the close button in the top corners.
   engine::RectTransform* cardRt = Rect("AdCard", root, {0, 0}, {1, 1}, {0, 0}, {0, 0}, false);
@@ -153,17 +167,6 @@ AdManager* BuildAdManager(const AdOptions& o) {
   screen->closeButton = close->gameObject()->AddComponent<engine::Button>();
   close->gameObject()->SetActive(false);
   if (!lib) Label("X", close->transform(), {120, 120}, 64, {0.1f, 0.1f, 0.1f, 1})->SetText("X");
-
-  // The banner: 320 x 50 points at the bottom centre, on the background colour the manager set.
-  engine::RectTransform* bannerRt = Rect("Banner", root, {0.5f, 0}, {0.5f, 0}, {0, 75}, {960, 150}, false);
-  screen->banner = bannerRt->gameObject();
-  screen->bannerBackground = bannerRt->gameObject()->AddComponent<engine::Image>();
-  screen->bannerBackground->raycastTarget = true;  // a tap on the banner is not a drop
-  Picture("Creative", bannerRt->transform(), kCentre, {0, 0}, {960, 150}, Art(lib, "ads/banner"),
-          {0.35f, 0.7f, 0.95f, 1});
-  engine::Image* bannerBadge = Picture("AdBadge", bannerRt->transform(), {0, 1}, {40, -24}, {64, 36},
-                                       Art(lib, "ads/badge"), {1.0f, 0.82f, 0.1f, 1});
-  Label("Text", bannerBadge->transform(), {64, 36}, 24, {0.2f, 0.12f, 0.02f, 1})->SetText("Ad");
 
   SetAds(MakeAdManagerService());
   return manager;

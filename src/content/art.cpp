@@ -77,6 +77,7 @@ SpriteLibrary::SpriteLibrary() {
   sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
   sets.push_back(std::async(std::launch::async, art::DrawPopupArt));
   sets.push_back(std::async(std::launch::async, art::DrawRankingArt));
+  sets.push_back(std::async(std::launch::async, art::DrawAdArt));
   sets.push_back(std::async(std::launch::async, art::DrawShopArt));
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));

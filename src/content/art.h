@@ -59,6 +59,8 @@
 //   ui/tab ui/card ui/glow ui/dropdown ui/list_entry   shop and settings plates
 //   ui/music ui/sound ui/vibration ui/language  96x96 the settings' row icons
 //   logo/studio       512x256   the "Zumbly" studio mark, letters drawn from strokes
+//   ads/card_interstitial, ads/card_rewarded   540x810  the house ads' full-screen pictures
+//   ads/badge 96x54  ads/ring 96x96  ads/close 96x96  ads/banner 640x100 (the 320 x 50 banner)
 //   missing           16x16     what Get hands out for an unknown name
 #pragma once
 

@@ -127,6 +127,8 @@ std::vector<NamedArt> DrawInterfaceArt();
 std::vector<NamedArt> DrawPopupArt();
 // The ranking popup's medals, row plates and close mark.
 std::vector<NamedArt> DrawRankingArt();
+// The house ads: the two cards, the badge, the countdown ring, the close mark, the banner.
+std::vector<NamedArt> DrawAdArt();
 // The shop's and the settings' switches, tabs, cards and icons.
 std::vector<NamedArt> DrawShopArt();
 // A pack's banner from that skin's own piece pictures; `piece` gives (kind, part) of the skin

@@ -390,7 +390,7 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
       AdOptions ads;
       if (o.ads) {
         ads.fill = *o.ads;
-        ads.autoClose = true;
+        ads.autoClose = o.adsCloseThemselves;
         ads.art = &SpriteLibrary::Shared();
         ads.eventsPath = EventLogPath();
       }

@@ -62,6 +62,7 @@ struct ScreenshotOptions {
   // Set: the house ads run as in the window (the banner shows once loaded; a full-screen ad
   // closes itself once it may, since nobody is there to press close). Unset: no ads at all.
   std::optional<HouseAdFill> ads;
+  bool adsCloseThemselves = true;  // false: a full-screen ad stays up until its close is pressed
 };
 
 // A key pressed in the window (SdlBackend's key codes): Escape opens or closes the settings as
