@@ -51,6 +51,8 @@ constexpr Expected kBoardSprites[] = {
     {"fx/cheer/3", 256, 256},
     {"ui/medal_gold", 96, 96},      {"ui/medal_silver", 96, 96},  {"ui/medal_bronze", 96, 96},
     {"ui/rank_row", 420, 48},       {"ui/rank_row_mine", 420, 48}, {"ui/close", 96, 96},
+    {"ads/card_interstitial", 540, 810}, {"ads/card_rewarded", 540, 810}, {"ads/badge", 96, 54},
+    {"ads/ring", 96, 96},           {"ads/close", 96, 96},        {"ads/banner", 640, 100},
     {"ui/switch_on", 192, 96},      {"ui/switch_off", 192, 96},   {"ui/tab", 256, 96},
     {"ui/card", 160, 160},          {"ui/glow", 160, 160},        {"ui/music", 96, 96},
     {"ui/dropdown", 320, 80},       {"ui/list_entry", 256, 64},
