@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -134,19 +135,24 @@ TEST(Art, KindColoursAreDistinctOpaqueColours) {
   }
 }
 
-// The centre is the kind's colour, and so is most of the body, in every skin set.
+// The centre is the kind's colour, and so is most of the body, in every skin set. The kind's
+// emblem is a sign of its own, not part of the body's colouring: its square is left out.
 TEST(Art, BodiesAreDrawnInTheirKindsColour) {
   for (int skin = 0; skin < kArtSkinCount; ++skin)
     for (int kind = 0; kind < kArtKindCount; ++kind) {
       const engine::Sprite& s = *Lib().Piece(skin, kind, PiecePart::Body);
       const Rgba8 want = KindColor(kind);
       EXPECT_EQ(PixelAt(s, s.texture->width / 2, s.texture->height / 2), want) << "skin " << skin << " kind " << kind;
+      const EmblemPlace e = EmblemPlaceOf(skin, kind);
+      const float reach = e.r * 1.2f + 6.0f;
       size_t drawn = 0, exact = 0;
-      for (uint32_t p : s.texture->pixels) {
-        if ((p >> 24) == 0) continue;
-        ++drawn;
-        exact += p == want.Packed();
-      }
+      for (int y = 0; y < s.texture->height; ++y)
+        for (int x = 0; x < s.texture->width; ++x) {
+          const uint32_t p = s.texture->pixels[static_cast<size_t>(y) * s.texture->width + x];
+          if ((p >> 24) == 0 || (std::fabs(x + 0.5f - e.x) < reach && std::fabs(y + 0.5f - e.y) < reach)) continue;
+          ++drawn;
+          exact += p == want.Packed();
+        }
       EXPECT_GT(exact * 2, drawn) << "skin " << skin << " kind " << kind << ": " << exact << " of " << drawn;
     }
 }

@@ -28,6 +28,37 @@ constexpr std::array<Rgba8, kArtKindCount> kKindColors{{
     {168, 36, 176, 255},   // Eleven: royal purple
 }};
 
+// For red-green deficiencies: what stays is lightness and the blue-yellow axis, so kinds close
+// in size alternate between blues, yellows and darks.
+constexpr std::array<Rgba8, kArtKindCount> kRedGreenColors{{
+    {196, 170, 242, 255},  // One: lilac
+    {90, 150, 255, 255},   // Two: blue
+    {255, 235, 120, 255},  // Three: pale yellow
+    {40, 70, 160, 255},    // Four: deep blue
+    {230, 170, 40, 255},   // Five: amber
+    {150, 200, 255, 255},  // Six: light sky
+    {120, 80, 20, 255},    // Seven: brown
+    {255, 220, 60, 255},   // Eight: yellow
+    {70, 90, 230, 255},    // Nine: royal blue
+    {250, 250, 210, 255},  // Ten: ivory
+    {70, 30, 60, 255},     // Eleven: dark plum
+}};
+
+// For blue-yellow deficiencies: what stays is lightness and the red-cyan axis.
+constexpr std::array<Rgba8, kArtKindCount> kBlueYellowColors{{
+    {196, 170, 242, 255},  // One: lilac
+    {255, 120, 130, 255},  // Two: coral
+    {60, 200, 210, 255},   // Three: turquoise
+    {200, 30, 60, 255},    // Four: crimson
+    {170, 240, 240, 255},  // Five: pale cyan
+    {255, 70, 70, 255},    // Six: red
+    {0, 120, 130, 255},    // Seven: deep teal
+    {255, 190, 200, 255},  // Eight: light pink
+    {110, 15, 35, 255},    // Nine: maroon
+    {100, 230, 220, 255},  // Ten: aqua
+    {255, 90, 190, 255},   // Eleven: pink-magenta
+}};
+
 // Where a skin-0 piece shows its face, in the piece's local units (the piece's own table).
 constexpr std::array<engine::Vector2, kArtKindCount> kZumblyFaceOffsets{{
     {0.48f, 0.43f},
@@ -56,6 +87,41 @@ Rgba8 KindColor(int kind) {
     return {128, 128, 128, 255};
   }
   return kKindColors[static_cast<size_t>(kind)];
+}
+
+Rgba8 KindColor(int kind, ColorVision palette) {
+  if (!ValidKind(kind)) return KindColor(kind);
+  switch (palette) {
+    case ColorVision::RedGreen: return kRedGreenColors[static_cast<size_t>(kind)];
+    case ColorVision::BlueYellow: return kBlueYellowColors[static_cast<size_t>(kind)];
+    default: return kKindColors[static_cast<size_t>(kind)];
+  }
+}
+
+namespace {
+ColorVision g_piecePalette = ColorVision::Off;
+}
+
+ColorVision PiecePalette() { return g_piecePalette; }
+
+void UsePiecePalette(ColorVision palette) {
+  if (static_cast<int>(palette) < 0 || static_cast<int>(palette) >= kColorVisionCount) {
+    engine::Log::Warning("art: no piece palette {}, using the game's own colours", static_cast<int>(palette));
+    palette = ColorVision::Off;
+  }
+  if (palette == g_piecePalette) return;
+  const SpriteLibrary& library = SpriteLibrary::Shared();
+  g_piecePalette = palette;
+  std::vector<std::future<std::vector<art::NamedArt>>> sets;
+  for (int skin = 0; skin < kArtSkinCount; ++skin)
+    sets.push_back(std::async(std::launch::async, art::DrawBodies, skin, palette));
+  for (auto& set : sets)
+    for (auto& a : set.get()) {
+      const engine::Sprite* sprite = library.Find(a.name);
+      if (!sprite || !sprite->texture) continue;
+      sprite->texture->pixels = std::move(a.texture->pixels);
+      ++sprite->texture->version;
+    }
 }
 
 engine::Vector2 ZumblyFaceOffset(int kind) {

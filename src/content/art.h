@@ -71,6 +71,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/accessibility.h"
 #include "engine/math.h"
 #include "engine/render.h"
 
@@ -97,9 +98,26 @@ struct Rgba8 {
 // Small kinds are cool and soft, big ones warm and saturated. An unknown kind logs a warning and
 // gets grey.
 Rgba8 KindColor(int kind);
+// The fill colour of a kind in the palette chosen for a colour-vision deficiency: kinds close in
+// size stay far apart for that eye, by lightness as much as by hue.
+Rgba8 KindColor(int kind, ColorVision palette);
+
+// Repaints the bodies of every piece in the shared library in the palette's colours, in place
+// (the same sprites and textures, their version bumped for the backends), so every piece on the
+// board, in the ring and in the next-piece frame changes at once. Call on the game thread
+// between frames. Other libraries keep the game's own colours.
+void UsePiecePalette(ColorVision palette);
+ColorVision PiecePalette();
 
 // Face offset of a skin-0 piece in its local units (y up), as the piece places its face.
 engine::Vector2 ZumblyFaceOffset(int kind);
+
+// Where a body sprite carries its kind's emblem (pixels of the body sprite, y down): the centre
+// and the sign's radius; its dark rim reaches about 4 px further.
+struct EmblemPlace {
+  float x, y, r;
+};
+EmblemPlace EmblemPlaceOf(int skin, int kind);
 
 // Parts of a piece, in the order the catalogue lists them.
 enum class PiecePart { Body, FaceOpen, FaceClosed, FaceCollision, FaceAlarm };

@@ -119,6 +119,8 @@ struct NamedArt {
 
 // One skin set: bodies and faces of every kind (and the glasses for skin 2).
 std::vector<NamedArt> DrawSkinSet(int skin);
+// Only the bodies of one skin set, in a palette's colours.
+std::vector<NamedArt> DrawBodies(int skin, ColorVision palette);
 // Board, effects and the "missing" stand-in.
 std::vector<NamedArt> DrawBoardArt();
 // Interface icons, backgrounds and the studio logo.

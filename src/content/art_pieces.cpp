@@ -2,6 +2,7 @@
 // fill colour over most of the body (that colour is how a player tells the kinds apart) and
 // restyles the rest: outline, rim, pattern, highlight, face.
 #include <array>
+#include <initializer_list>
 
 #include <fmt/format.h>
 
@@ -244,17 +245,102 @@ void PaintBodyExtras(Canvas& cv, int skin, Px c, const BodyFrame& f) {
   }
 }
 
-std::shared_ptr<engine::Texture> DrawBody(int skin, int kind) {
+// ---- emblems: a small white sign with a dark rim, one shape per kind, so that a player who
+// cannot tell the fill colours apart still tells the kinds apart. White and dark ink keep their
+// contrast under every colour-vision deficiency, and the shapes are bold enough to read on the
+// smallest picture of a piece (the ring of evolution).
+
+enum class Sign { Dot, Triangle, Plus, Diamond, Ring, Star, Heart, Square, Crescent, Saltire, Crown };
+// Kinds that a player may confuse (neighbours, and for the big ones the kind after next) get
+// signs whose outlines differ most: no square beside a diamond, no ring beside a dot.
+constexpr std::array<Sign, kArtKindCount> kSigns{Sign::Dot,   Sign::Triangle, Sign::Plus,     Sign::Diamond,
+                                                 Sign::Ring,  Sign::Star,     Sign::Heart,    Sign::Square,
+                                                 Sign::Crescent, Sign::Saltire, Sign::Crown};
+
+// Signed distance to kind's emblem of radius r centred at (cx, cy).
+float EmblemSdf(int kind, float x, float y, float cx, float cy, float r) {
+  const float u = x - cx, v = y - cy;
+  auto poly = [&](std::initializer_list<float> unit) {
+    float pts[24];
+    int n = 0;
+    for (auto it = unit.begin(); it != unit.end(); it += 2, ++n) {
+      pts[2 * n] = cx + it[0] * r;
+      pts[2 * n + 1] = cy + it[1] * r;
+    }
+    return sdf::Polygon(x, y, pts, n);
+  };
+  switch (kSigns[static_cast<size_t>(kind)]) {
+    case Sign::Dot: return Len(u, v) - 0.62f * r;                                              // dot
+    case Sign::Triangle: return poly({0, -1.0f, 0.95f, 0.72f, -0.95f, 0.72f});                      // triangle
+    case Sign::Square: return sdf::RoundBox(x, y, cx, cy, 0.72f * r, 0.72f * r, 0.12f * r);        // square
+    case Sign::Diamond: return poly({0, -1.05f, 0.8f, 0, 0, 1.05f, -0.8f, 0});                     // diamond
+    case Sign::Plus:                                                                   // plus
+      return std::min(sdf::RoundBox(x, y, cx, cy, 0.95f * r, 0.3f * r, 0.08f * r),
+                      sdf::RoundBox(x, y, cx, cy, 0.3f * r, 0.95f * r, 0.08f * r));
+    case Sign::Star: {  // five-pointed star
+      float pts[20];
+      for (int i = 0; i < 10; ++i) {
+        float a = i * engine::kPi / 5.0f - engine::kPi / 2.0f, rr = (i & 1) ? 0.45f * r : 1.05f * r;
+        pts[2 * i] = cx + rr * std::cos(a);
+        pts[2 * i + 1] = cy + 0.08f * r + rr * std::sin(a);
+      }
+      return sdf::Polygon(x, y, pts, 10);
+    }
+    case Sign::Heart: {  // heart
+      float lobe = std::min(Len(u + 0.45f * r, v + 0.3f * r), Len(u - 0.45f * r, v + 0.3f * r)) - 0.48f * r;
+      return std::min(lobe, poly({-0.9f, -0.12f, 0.9f, -0.12f, 0, 0.95f}));
+    }
+    case Sign::Crescent:  // crescent
+      return std::max(Len(u, v) - 0.9f * r, -(Len(u - 0.42f * r, v - 0.2f * r) - 0.68f * r));
+    case Sign::Ring: return std::fabs(Len(u, v) - 0.66f * r) - 0.26f * r;                      // ring
+    case Sign::Saltire:                                                                // saltire
+      return std::min(sdf::Line(x, y, cx - 0.7f * r, cy - 0.7f * r, cx + 0.7f * r, cy + 0.7f * r, 0.56f * r),
+                      sdf::Line(x, y, cx + 0.7f * r, cy - 0.7f * r, cx - 0.7f * r, cy + 0.7f * r, 0.56f * r));
+    case Sign::Crown:  // a band with three points
+      return poly({-0.95f, 0.7f, 0.95f, 0.7f, 0.95f, -0.75f, 0.48f, -0.05f, 0, -0.9f, -0.48f, -0.05f, -0.95f, -0.75f});
+  }
+  return Len(u, v) - 0.62f * r;
+}
+
+EmblemPlace EmblemPlaceIn(int skin, int kind) {
+  if (skin != 0) return {kBigFrame / 2.0f, 66.0f, 22.0f};  // the forehead, above the face's brows
+  // Skin 0 faces sit anywhere on the body: the emblem goes on the side opposite the features.
+  const engine::Vector2 off = ZumblyFaceOffset(kind);
+  float dx = -off.x, dy = off.y;  // y down, away from the face
+  float d = Len(dx, dy);
+  if (d < 0.05f) {
+    dx = 0;
+    dy = 1;
+    d = 1;
+  }
+  const BodyFrame f = FrameOf(0, kind);
+  // Far enough from the face, and inside the body with room for the emblem's rim.
+  const float reach = std::min(f.hx, f.hy) - 34.0f;
+  return {f.cx + dx / d * reach, f.cy + dy / d * reach, 21.0f};
+}
+
+void PaintEmblem(Canvas& cv, int skin, int kind) {
+  const EmblemPlace e = EmblemPlaceIn(skin, kind);
+  const Px ink = skin == 9 ? Rgb(24, 26, 62) : Rgb(58, 34, 48), white{1, 1, 1, 1};
+  const float rim = 4.0f, box = e.r * 1.2f + rim + 2.0f;
+  cv.Fill(e.x - box, e.y - box, e.x + box, e.y + box,
+          [&](float x, float y) { return EmblemSdf(kind, x, y, e.x, e.y, e.r) - rim; }, ink);
+  cv.Fill(e.x - box, e.y - box, e.x + box, e.y + box,
+          [&](float x, float y) { return EmblemSdf(kind, x, y, e.x, e.y, e.r); }, white);
+}
+
+std::shared_ptr<engine::Texture> DrawBody(int skin, int kind, ColorVision palette = ColorVision::Off) {
   const int size = skin == 0 ? kZumblyFrame : kBigFrame;
   Canvas cv(size, size);
   const BodyFrame f = FrameOf(skin, kind);
-  const Px c = ToPx(KindColor(kind));
+  const Px c = ToPx(KindColor(kind, palette));
   // A skin-0 face looking up and left would sit under the highlight: move the highlight over.
   const bool glossRight = skin == 0 && ZumblyFaceOffset(kind).x < -0.1f;
   const Tones tones = TonesOf(skin, c);
   cv.Paint(f.cx - f.hx, f.cy - f.hy, f.cx + f.hx, f.cy + f.hy, [&](float x, float y) { return f.Sdf(x, y); },
            [&](float x, float y) { return BodyShade(skin, tones, f, glossRight, x, y); });
   PaintBodyExtras(cv, skin, c, f);
+  PaintEmblem(cv, skin, kind);
   return std::move(cv).ToTexture();
 }
 
@@ -441,6 +527,13 @@ std::shared_ptr<engine::Texture> DrawGlasses() {
 
 }  // namespace
 
+std::vector<NamedArt> DrawBodies(int skin, ColorVision palette) {
+  std::vector<NamedArt> out;
+  for (int kind = 0; kind < kArtKindCount; ++kind)
+    out.push_back({PieceSpriteName(skin, kind, PiecePart::Body), DrawBody(skin, kind, palette)});
+  return out;
+}
+
 std::vector<NamedArt> DrawSkinSet(int skin) {
   std::vector<NamedArt> out;
   static constexpr PiecePart kFaces[] = {PiecePart::FaceOpen, PiecePart::FaceClosed, PiecePart::FaceCollision,
@@ -460,3 +553,7 @@ std::vector<NamedArt> DrawSkinSet(int skin) {
 }
 
 }  // namespace zumbly::art
+
+namespace zumbly {
+EmblemPlace EmblemPlaceOf(int skin, int kind) { return art::EmblemPlaceIn(skin, kind); }
+}  // namespace zumbly

@@ -1,5 +1,6 @@
 #include "content/process_state.h"
 
+#include "content/art.h"
 #include "engine/process_state.h"
 #include "game/fruit.h"
 #include "game/recorder.h"
@@ -17,6 +18,7 @@ void ResetProcessState() {
   ClearRequestedSfx();
   SetAds(nullptr);
   SetSharing(nullptr);
+  UsePiecePalette(ColorVision::Off);  // the shared pieces back in the game's own colours
 }
 
 }  // namespace zumbly

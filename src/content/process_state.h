@@ -6,7 +6,7 @@ namespace zumbly {
 
 // engine::ResetProcessState(), then the game's own: the piece registries and the next piece
 // depth, the recorder, the sound-effect record and the ads and sharing slots (back to their
-// quiet stand-ins). Call with no Engine running.
+// quiet stand-ins) and the shared pieces' palette. Call with no Engine running.
 void ResetProcessState();
 
 }  // namespace zumbly
