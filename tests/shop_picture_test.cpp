@@ -3,6 +3,8 @@
 // tab, an alert over the shop, and the settings in Arabic (right to left) and in Chinese.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ bool Near(engine::Pixel p, uint32_t texel, int tolerance) {
 bool Dark(engine::Pixel p) { return p.r < 120 && p.g < 100 && p.b < 100; }
 
 // 7x5 samples of a drawn image against its own texture (opaque texels only): how many match.
+// A sample on a fine detail of the picture (a piece's sign, a face) is drawn as the scaled
+// texels around it, so it matches when it is near the texel or its two neighbours either way.
 int MatchesOwnTexture(engine::SdlBackend& sdl, const engine::Image* image, int* opaque) {
   const engine::Texture& t = *image->sprite->texture;
   const engine::Rect area = image->rectTransform()->ScreenRect();
@@ -37,10 +41,18 @@ int MatchesOwnTexture(engine::SdlBackend& sdl, const engine::Image* image, int* 
   for (int j = 1; j < 6; ++j)
     for (int i = 1; i < 8; ++i) {
       const float u = i / 8.0f, v = j / 6.0f;
-      const uint32_t texel = t.pixels[static_cast<size_t>((1.0f - v) * (t.height - 1)) * t.width + static_cast<size_t>(u * (t.width - 1))];
+      const int tx = static_cast<int>(u * (t.width - 1)), ty = static_cast<int>((1.0f - v) * (t.height - 1));
+      const uint32_t texel = t.pixels[static_cast<size_t>(ty) * t.width + tx];
       if ((texel >> 24) < 250) continue;
       ++*opaque;
-      if (Near(sdl.ReadPixel(static_cast<int>(area.x + u * area.width), static_cast<int>(area.y + v * area.height)), texel, 40)) ++matched;
+      const engine::Pixel drawn = sdl.ReadPixel(static_cast<int>(area.x + u * area.width), static_cast<int>(area.y + v * area.height));
+      bool near = false;
+      for (int dy = -2; dy <= 2 && !near; ++dy)
+        for (int dx = -2; dx <= 2 && !near; ++dx) {
+          const int x = std::clamp(tx + dx, 0, t.width - 1), y = std::clamp(ty + dy, 0, t.height - 1);
+          near = Near(drawn, t.pixels[static_cast<size_t>(y) * t.width + x], 40);
+        }
+      matched += near;
     }
   return matched;
 }
