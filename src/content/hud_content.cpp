@@ -113,7 +113,9 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   engine::Button* ranking = IconButton("RankingButton", c, kBottomLeft, {178, 88}, 100, lib, "ui/ranking");
   engine::Button* skinShop = IconButton("SkinShopButton", c, kBottomRight, {-178, 88}, 100, lib, "ui/skin");
   engine::Button* shop = IconButton("ShopButton", c, kBottomRight, {-66, 88}, 100, lib, "ui/shop");
-  // The coin counter over the two right-hand buttons.
+  // The coin counter over the two right-hand buttons. It reaches up over the box's wooden floor
+  // on tall windows, where the dark ink would not stand out: a pale plate keeps it readable.
+  Picture("CoinPlate", c, kBottomRight, {-124, 172}, {236, 62}, lib.Get("ui/panel"));
   Picture("CoinIcon", c, kBottomRight, {-210, 172}, {50, 50}, lib.Get("ui/coin"));
   engine::Text* coinText = Label("CoinText", c, kBottomRight, {-100, 172}, {170, 56}, 42, engine::TextAnchor::MiddleLeft);
   coinText->glyphRun = true;  // it counts up frame by frame as coins land
@@ -172,6 +174,7 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
               ranking->GetComponent<engine::RectTransform>(), ring,
               skinShop->GetComponent<engine::RectTransform>(), shop->GetComponent<engine::RectTransform>()};
   h.hangerLight = light;
+  h.labels = {bestCaption, h.maxScoreText, h.scoreText, nextCaption, coinText};
   return h;
 }
 

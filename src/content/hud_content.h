@@ -28,6 +28,9 @@ struct Hud {
   // The parts that must stay on screen and apart at any window shape: the best-score caption and
   // value, the score, the next piece's frame, the four buttons and the ring of evolution.
   std::vector<engine::RectTransform*> blocks;
+  // Every text of the HUD a player reads at a glance: best caption and value, score, next caption
+  // and the coin counter.
+  std::vector<engine::Text*> labels;
 };
 
 // Makes the HUD on a new canvas object named "InGame" (in the current scene). `table` labels
