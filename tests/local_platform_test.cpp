@@ -237,6 +237,7 @@ TEST(LocalPlatformNames, NamesAreCleanedForShowing) {
       {"\x1b[31mred", "[31mred"},
       {"Ünïcødé 名前", "Ünïcødé 名前"},
       {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx"},
+      {"   \t abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvwx"},
       {"bad\xff\xfe" "byte", "badbyte"},
       {"over\xc0\xaflong sur\xed\xa0\x80rogate", "overlong surrogate"},
       {"c1\xc2\x85" "break", "c1 break"},

@@ -200,6 +200,23 @@ TEST_F(SettingManagerTest, AChangeBeforeLoadingLeavesTheStoreAlone) {
   EXPECT_FALSE(run.assets.bgm.Value());
 }
 
+// The chosen name is kept as typed (the game services clean it) and saved when it changes.
+TEST_F(SettingManagerTest, ThePlayerNameIsStoredLikeTheOtherSettings) {
+  PlayerPrefs::SetString("PlayerName", " Zoë\t ");
+  SettingAssets assets;
+  VariableString name{"editor value"};
+  engine::Engine engine;
+  SettingVariables refs = assets.Refs();
+  refs.playerName = &name;
+  auto* manager = engine::GameObject::Create("SettingManager")->AddComponent<SettingManager>(refs);
+  manager->Load();
+  EXPECT_EQ(name.Value(), " Zoë\t ");
+  int writes = store_->writeCount();
+  name.SetValue("Ann");
+  EXPECT_GT(store_->writeCount(), writes);
+  EXPECT_EQ(PlayerPrefs::GetString("PlayerName"), "Ann");
+}
+
 TEST_F(SettingManagerTest, RewardTimeIsADecimalTextOfTicks) {
   struct Case {
     const char* stored;

@@ -30,13 +30,14 @@ SettingVariables GameAssets::Settings() {
   v.coinRewardCount = &coinRewardCount;
   v.coinRewardTime = &coinRewardTime;
   for (auto& h : hasSkins) v.hasSkins.push_back(h.get());
+  v.playerName = &playerName;
   return v;
 }
 
 void GameAssets::ResetVariables() {
   BoardAssets::ResetVariables();
   for (VariableBase* v : std::initializer_list<VariableBase*>{&bgm, &sound, &language, &firstTimeConnection,
-                                                              &coinRewardCount, &coinRewardTime})
+                                                              &coinRewardCount, &coinRewardTime, &playerName})
     v->OnEnable();
 }
 
@@ -71,9 +72,11 @@ void BuildServices(GameAssets& assets) {
     p->cloudData = &assets.cloudData;
     p->loadSettings = false;  // every scene that builds a board loads them before building it
     std::string player = assets.services.player;
-    p->createBackend = [player]() -> std::unique_ptr<Hollin::IPlatform> {
+    const VariableString* chosenName = &assets.playerName;  // the assets outlive the engine
+    p->createBackend = [player, chosenName]() -> std::unique_ptr<Hollin::IPlatform> {
       const std::filesystem::path& dir = engine::PlayerPrefs::DataDir();
       auto local = LocalPlatform::Open({dir.empty() ? std::filesystem::path() : dir / LocalPlatform::kFileName, player, {}});
+      local->chosenName = [chosenName] { return chosenName->Value(); };
       // This machine's leaderboard screen is the game's own ranking popup.
       local->showBoards = [] {
         if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupRanking);

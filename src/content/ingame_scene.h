@@ -30,6 +30,7 @@ struct GameAssets : BoardAssets {
   VariableInt firstTimeConnection;
   VariableInt coinRewardCount{3};
   VariableLong coinRewardTime;
+  VariableString playerName;  // chosen in the settings; empty: the machine's user name
   CloudData cloudData;
   // The game services' snapshots and refresh countdowns, shared by the facade and the rankings.
   LeaderboardInfo dailyLeaderboard, allTimeLeaderboard, myDailyLeaderboard, myAllTimeLeaderboard;

@@ -49,7 +49,8 @@ SettingManager::SettingManager(const SettingVariables& v)
       coinPrev_(v.coinPrev),
       coinRewardCount_(v.coinRewardCount),
       coinRewardTime_(v.coinRewardTime),
-      hasSkins_(v.hasSkins) {
+      hasSkins_(v.hasSkins),
+      playerName_(v.playerName) {
   ENGINE_ASSERT(bgm_ && sound_ && vibration_ && language_ && firstTimeConnection_ && fruitSkin_ && coin_ && coinPrev_ &&
                     coinRewardCount_ && coinRewardTime_,
                 "settings: every stored variable is required");
@@ -77,6 +78,7 @@ void SettingManager::Subscribe() {
   subscriptions_ += coinPrev_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
   subscriptions_ += fruitSkin_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
   for (VariableBool* skin : hasSkins_) subscriptions_ += skin->OnValueChanged().Subscribe<&SettingManager::OnBGMChanged>(this);
+  if (playerName_) subscriptions_ += playerName_->OnValueChanged().Subscribe<&SettingManager::OnPlayerNameChanged>(this);
 }
 
 void SettingManager::Load() {
@@ -116,6 +118,9 @@ void SettingManager::Load() {
   language_->SetValue(stored == kLanguageNotChosen ? GetCultureLanguage(DeviceCulture())
                                                    : static_cast<Language>(stored));
 
+  // Kept as typed: the game services clean it (and keep their own name when it cleans to nothing).
+  if (playerName_) playerName_->SetValue(PlayerPrefs::GetString("PlayerName", ""));
+
   firstTimeConnection_->SetValue(PlayerPrefs::GetInt("FirstTime", 0));
   if (firstTimeConnection_->Value() == 0) firstTimeConnection_->SetValue(1);
 
@@ -139,6 +144,7 @@ void SettingManager::Save() {
   PlayerPrefs::SetString("CoinRewardTime", std::to_string(coinRewardTime_->Value()));
   for (size_t i = 1; i < hasSkins_.size(); ++i) PlayerPrefs::SetInt(SkinKey(i), hasSkins_[i]->Value() ? 1 : 0);
   PlayerPrefs::SetInt("Skin0", 1);
+  if (playerName_) PlayerPrefs::SetString("PlayerName", playerName_->Value());
   PlayerPrefs::Save();
 }
 

@@ -28,6 +28,9 @@ struct SettingVariables {
   VariableLong* coinRewardTime = nullptr;
   // One owned flag per skin set; index = skin set.
   std::vector<VariableBool*> hasSkins;
+  // The name the player chose for the game services; empty until they choose one (the services
+  // then use this machine's user name). May be null where no name is kept.
+  VariableString* playerName = nullptr;
 };
 
 class SettingManager : public engine::Component {
@@ -53,6 +56,7 @@ class SettingManager : public engine::Component {
   void OnLanguageChanged() { Save(); }
   void OnFirstTimeConnectionChanged() { Save(); }
   void OnCoinChanged() { Save(); }
+  void OnPlayerNameChanged() { Save(); }
 
   void Awake() override;
   void OnEnable() override;
@@ -74,6 +78,7 @@ class SettingManager : public engine::Component {
   VariableInt* coinRewardCount_;
   VariableLong* coinRewardTime_;
   std::vector<VariableBool*> hasSkins_;
+  VariableString* playerName_;
   engine::Event<> onFirstLoadCompleted_;
   // Counts as loading from creation on: a change seen before the first Load would otherwise
   // write the editor values over everything the player has stored.

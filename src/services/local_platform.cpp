@@ -298,6 +298,7 @@ std::string LocalPlatform::CleanName(const std::string& name) {
   for (char32_t c : engine::DecodeUtf8(name)) {
     if (out.size() >= kMaxNameChars) break;
     if (c == engine::kReplacementCharacter) continue;
+    if (c == U' ' && out.empty()) continue;  // leading blanks go now, so they use none of the 24
     bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
     if (!control) out += c;
     else if (!out.empty() && out.back() != U' ') out += U' ';
@@ -351,6 +352,12 @@ std::string LocalPlatform::ResolvePlayer(const std::string& wanted, std::string&
 void LocalPlatform::Login(LoginCallback callback) {
   std::string why;
   playerId_ = ResolvePlayer(options_.player, why);
+  if (!playerId_.empty() && options_.player.empty() && chosenName) {
+    std::string chosen = chosenName();
+    if (!chosen.empty() && CleanName(chosen) != PlayerName() && !SetPlayerName(chosen))
+      Log::Warning("game services: the chosen name \"{}\" cannot be used (empty once cleaned, or another local "
+                   "player's); keeping \"{}\"", CleanName(chosen), PlayerName());
+  }
   if (callback) callback(!playerId_.empty(), playerId_.empty() ? why : "local player " + PlayerName());
 }
 

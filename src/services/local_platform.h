@@ -69,6 +69,10 @@ class LocalPlatform : public Hollin::IPlatform {
 
   // Set by the content to open the ranking popup; may stay empty.
   std::function<void()> showBoards;
+  // The name the player chose in the settings, asked at every sign-in of the default player:
+  // when it is set, the player is renamed to it (cleaned as SetPlayerName does). Not asked for a
+  // player named with Options::player, who is someone else. May stay empty.
+  std::function<std::string()> chosenName;
 
   // The signed-in player's id and name; empty before Login.
   const std::string& PlayerId() const { return playerId_; }
