@@ -9,6 +9,7 @@
 #include "content/headless_game.h"
 #include "content/leaderboard_print.h"
 #include "content/no_window.h"
+#include "content/replay_record.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +21,29 @@ int main(int argc, char** argv) {
   const zumbly::CommandLine& c = parsed.line;
   if (c.mode == zumbly::RunMode::Help) {
     std::fputs(zumbly::UsageText(), stdout);
+    return 0;
+  }
+  if (c.mode == zumbly::RunMode::Replay) {
+    zumbly::ReplayRecord record;
+    std::string why;
+    if (!zumbly::LoadReplay(c.replay, &record, &why)) {
+      std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), why.c_str());
+      return 2;
+    }
+    if (record.flavour != zumbly::BuildFlavour()) {
+      std::fprintf(stderr, "zumbly: --replay %s: recorded by the %s build; this is the %s build\n", c.replay.c_str(),
+                   record.flavour.c_str(), zumbly::BuildFlavour().c_str());
+      return 2;
+    }
+    zumbly::HeadlessOptions ro;
+    ro.seed = record.seed;
+    ro.ads = record.ads;
+    ro.replay = &record;
+    zumbly::HeadlessResult r = zumbly::RunHeadless(ro, std::cout);
+    if (r.replayDiverged || r.gamesFinished < record.game) {
+      std::fprintf(stderr, "zumbly: --replay %s: the replayed game did not end as recorded\n", c.replay.c_str());
+      return 1;
+    }
     return 0;
   }
   const zumbly::HeadlessOptions& o = c.headless;

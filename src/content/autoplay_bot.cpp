@@ -42,7 +42,7 @@ void AutoplayBot::BeforeFrame(float frameSeconds) {
   }
 }
 
-float AutoplayBot::ChooseX(Fruit* held) const {
+float AutoplayBot::ChooseX(Fruit* held) {
   float left = gm_->dropLeft->transform()->position().x, right = gm_->dropRight->transform()->position().x;
   if (greedy_) {
     // Aim at the highest piece of the held kind: that is where a merge is likeliest.
@@ -52,7 +52,13 @@ float AutoplayBot::ChooseX(Fruit* held) const {
         best = f;
     if (best) return best->transform()->position().x;
   }
-  return engine::Random::Range(left, right);
+  // splitmix64: 24 bits of it give a float in [0, 1].
+  uint64_t z = (rng_ += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  float u = static_cast<float>(z >> 40) / static_cast<float>((1u << 24) - 1);
+  return left + (right - left) * u;
 }
 
 engine::Vector2 AutoplayBot::ToScreen(float worldX) const {

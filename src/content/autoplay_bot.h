@@ -3,6 +3,7 @@
 // the desktop screenshot mode plays a few drops with it before taking its picture.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "content/ingame_scene.h"
@@ -27,14 +28,18 @@ class ScriptedPointer : public engine::FrameBackend {
 
 class AutoplayBot {
  public:
-  AutoplayBot(bool greedy, GameManager* gm, ScriptedPointer* pointer) : greedy_(greedy), gm_(gm), pointer_(pointer) {}
+  // The bot draws its choices from a generator of its own, seeded with `seed`: the game's random
+  // stream then holds only what the game itself draws, so a record of the board's inputs
+  // replays without the bot.
+  AutoplayBot(bool greedy, GameManager* gm, ScriptedPointer* pointer, uint64_t seed = 1)
+      : greedy_(greedy), gm_(gm), pointer_(pointer), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
   // Call once before each frame of `frameSeconds`.
   void BeforeFrame(float frameSeconds = 1.0f / 60.0f);
 
  private:
   enum class Phase { Wait, Move, Lift };
-  float ChooseX(Fruit* held) const;
+  float ChooseX(Fruit* held);
   engine::Vector2 ToScreen(float worldX) const;
 
   bool greedy_;
@@ -43,6 +48,7 @@ class AutoplayBot {
   Phase phase_ = Phase::Wait;
   Fruit* lastHeld_ = nullptr;
   float heldFor_ = 0;
+  uint64_t rng_;
 };
 
 // True while a dropped piece is still above the deadline (still falling in): a board saved or

@@ -79,9 +79,11 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
 const char* UsageText() {
   return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
          "[--bot random|greedy] [--data-dir DIR] [--player NAME] [--ads fill|empty|fail|slow]\n"
+         "              [--record FILE]   (each finished game's replay record: FILE, then FILE.2, FILE.3, ...)\n"
          "       zumbly [--data-dir DIR] [--debug]   (--debug: the debug button on the board; F12 opens it anyway)\n"
          "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n"
-         "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n";
+         "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n"
+         "       zumbly --replay FILE   (plays a replay record back headless; prints its game-over line)\n";
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -97,7 +99,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool takesValue =
         a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir" ||
-        a == "--until" || a == "--open" || a == "--player" || a == "--leaderboard" || a == "--ads";
+        a == "--until" || a == "--open" || a == "--player" || a == "--leaderboard" || a == "--ads" ||
+        a == "--record" || a == "--replay";
     if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     long long n = 0;
@@ -143,6 +146,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (value != "daily" && value != "alltime")
         return fail(fmt::format("--leaderboard {} is not a board (daily or alltime)", value));
       c.leaderboard = value;
+    } else if (a == "--record") {
+      if (value.empty()) return fail("--record needs a file name");
+      c.headless.recordPath = value;
+    } else if (a == "--replay") {
+      if (value.empty()) return fail("--replay needs a file name");
+      c.replay = value;
     } else {
       return fail(fmt::format("unknown option '{}'", a));
     }
@@ -150,7 +159,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (c.debug && (headless || !c.screenshot.empty() || !c.leaderboard.empty())) return fail("--debug goes with the window only");
   if (c.screenshot.empty() && (!c.until.empty() || !c.open.empty()))
     return fail(fmt::format("{} goes with --screenshot", c.until.empty() ? "--open" : "--until"));
+  // A replay takes everything from its record; another option would only be ignored.
+  if (!c.replay.empty() && args.size() != 2) return fail("--replay goes alone: the record holds everything else");
+  if (!c.headless.recordPath.empty() && !headless) return fail("--record goes with --headless");
   if (help) c.mode = RunMode::Help;
+  else if (!c.replay.empty()) c.mode = RunMode::Replay;
   else if (!c.leaderboard.empty()) c.mode = RunMode::Leaderboard;
   else if (!c.screenshot.empty()) c.mode = RunMode::Screenshot;
   else if (headless) c.mode = RunMode::Headless;

@@ -12,7 +12,7 @@
 
 namespace zumbly {
 
-enum class RunMode { Desktop, Headless, Screenshot, Leaderboard, Help };
+enum class RunMode { Desktop, Headless, Screenshot, Leaderboard, Replay, Help };
 
 struct CommandLine {
   RunMode mode = RunMode::Desktop;
@@ -23,6 +23,7 @@ struct CommandLine {
   std::string open;        // screenshot mode: a popup kind's name, shown open
   std::string leaderboard;  // "daily" or "alltime": the board to print in leaderboard mode
   bool debug = false;      // the window's HUD shows the debug button
+  std::string replay;      // replay mode: the record to play back headless
 };
 
 // The numbers a flag accepts, inclusive.

@@ -401,7 +401,7 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
       ScriptedPointer pointer;
       DrawnPlay drawn(pointer, *sdl);
       engine.SetBackend(o.drawEveryFrame ? static_cast<engine::FrameBackend*>(&drawn) : &pointer);
-      AutoplayBot bot(false, gm, &pointer);
+      AutoplayBot bot(false, gm, &pointer, o.seed);
       int frame = 0;
       auto goOn = [&] { return !o.eachFrame || o.eachFrame(*sdl, scene, frame++); };
       engine.Frame(kFrame);

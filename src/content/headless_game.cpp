@@ -6,6 +6,7 @@
 #include "content/ad_content.h"
 #include "content/process_state.h"
 #include "content/autoplay_bot.h"
+#include "content/replay_record.h"
 #include "content/ingame_scene.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -66,29 +67,65 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     GameManager* gm = scene.controller;
     bool ended = false;
     engine::Subscription endedSub = gm->OnGameEnded().SubscribeLambda([&ended] { ended = true; });
-    AutoplayBot bot(o.bot == "greedy", gm, &pointer);
+    AutoplayBot bot(o.bot == "greedy", gm, &pointer, o.seed);
 
     engine.Frame(kFrame);  // the controller starts and restores the saved board
     int restored = 0;
     for (Fruit* f : Fruit::ActivatedFruits()) restored += f == gm->CurrentFruit() ? 0 : 1;
-    json start;
-    start["event"] = "start";
-    start["resumed_pieces"] = restored;
-    start["score"] = assets.score.Value();
-    start["current"] = static_cast<int>(gm->CurrentFruitKind());
-    start["next"] = static_cast<int>(gm->NextFruitKind());
-    start["last_chance_used"] = gm->IsLastChanceUsed();
-    start["best"] = assets.cloudData.MaxScore;
-    start["seed"] = o.seed;
-    start["bot"] = o.bot;
-    out << start.dump() << std::endl;
+    const ReplayRecord* replay = o.replay;
+    if (replay) {
+      assets.cloudData.MaxScore = replay->best;  // what the recorded run's stored best was
+    } else {
+      json start;
+      start["event"] = "start";
+      start["resumed_pieces"] = restored;
+      start["score"] = assets.score.Value();
+      start["current"] = static_cast<int>(gm->CurrentFruitKind());
+      start["next"] = static_cast<int>(gm->NextFruitKind());
+      start["last_chance_used"] = gm->IsLastChanceUsed();
+      start["best"] = assets.cloudData.MaxScore;
+      start["seed"] = o.seed;
+      start["bot"] = o.bot;
+      out << start.dump() << std::endl;
+    }
 
+    // Every input that reaches the board, on the frame of the run it came: the replay record.
+    int64_t frame = 0;
+    ReplayRecord record;
+    bool recording = !replay && !o.recordPath.empty();
+    if (recording && restored > 0) {
+      engine::Log::Warning("the run resumes a saved board, which a replay record cannot hold; not recording");
+      recording = false;
+    }
+    if (recording) {
+      record.flavour = BuildFlavour();
+      record.seed = o.seed;
+      record.ads = o.ads;
+      record.best = assets.cloudData.MaxScore;
+      gm->SetBoardInputWatcher([&](const GameManager::BoardInput& in) { record.inputs.push_back({frame, in}); });
+    }
+    size_t nextInput = 0;
+    if (replay) {
+      gm->SetBoardInputFeed([&]() {
+        std::vector<GameManager::BoardInput> now;
+        for (; nextInput < replay->inputs.size() && replay->inputs[nextInput].frame <= frame; ++nextInput)
+          if (replay->inputs[nextInput].frame == frame) now.push_back(replay->inputs[nextInput].input);
+        return now;
+      });
+    }
     double gameStart = engine.timeState().unscaledTime;
     int dropsAtGameStart = gm->dropCount();
     auto gameWallStart = std::chrono::steady_clock::now();
-    while (result.gamesFinished < o.games) {
-      bot.BeforeFrame(kFrame);
+    const int games = replay ? replay->game : o.games;
+    while (result.gamesFinished < games) {
+      if (!replay) bot.BeforeFrame(kFrame);
       engine.Frame(kFrame);
+      ++frame;
+      if (replay && frame > replay->endFrame) {
+        engine::Log::Warning("the replayed game did not end on frame {} as its record says", replay->endFrame);
+        result.replayDiverged = true;
+        break;
+      }
       if (o.drops >= 0 && gm->dropCount() >= o.drops) {
         engine.SendApplicationQuit();  // saves the board exactly as quitting does
         break;
@@ -111,9 +148,16 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       line["best"] = assets.cloudData.MaxScore;
       line["sim_seconds"] = std::round(played * 1000.0) / 1000.0;
       line["wall_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gameWallStart).count();
-      out << line.dump() << std::endl;
       ++result.gamesFinished;
-      if (result.gamesFinished >= o.games) break;
+      if (!replay || result.gamesFinished == replay->game) out << line.dump() << std::endl;
+      if (recording) {
+        record.game = result.gamesFinished;
+        record.endFrame = frame;
+        std::string path = o.recordPath, why;
+        if (record.game > 1) path += "." + std::to_string(record.game);
+        if (!SaveReplay(path, record, &why)) engine::Log::Error("{}", why);
+      }
+      if (result.gamesFinished >= games) break;
       // A tap on the finished board starts the next game.
       ended = false;
       Fruit::Stats() = {};
@@ -123,6 +167,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       dropsAtGameStart = gm->dropCount();
       gameWallStart = std::chrono::steady_clock::now();
     }
+    gm->SetBoardInputWatcher(nullptr);
+    gm->SetBoardInputFeed(nullptr);
     result.drops = gm->dropCount();
     result.simSeconds = engine.timeState().unscaledTime;
     engine.SetBackend(nullptr);

@@ -11,6 +11,8 @@
 
 namespace zumbly {
 
+struct ReplayRecord;
+
 struct HeadlessOptions {
   uint64_t seed = 1;
   int games = 1;           // finished games to play
@@ -20,6 +22,12 @@ struct HeadlessOptions {
   std::string player;      // local player of the game services; empty: the machine's default
   float maxGameSeconds = 3600.0f;  // a game that runs this long is ended as stuck
   HouseAdFill ads = HouseAdFill::Fill;  // how the house-ad network behaves
+  // Each finished game's replay record goes here (game 1) and to "FILE.N" (game N > 1); empty:
+  // none. A run that resumes a saved board is not recorded: its start is not in the record.
+  std::string recordPath;
+  // Set: the run replays this record instead of letting the bot play, and prints only the
+  // game-over line of the record's game. The other options come from the record.
+  const ReplayRecord* replay = nullptr;
 };
 
 struct HeadlessResult {
@@ -29,6 +37,7 @@ struct HeadlessResult {
   double wallSeconds = 0;
   int lastScore = 0;
   bool scoreMatchedMerges = true;  // every finished game's score equalled the sum of its merges
+  bool replayDiverged = false;     // a replay's game did not end on the frame its record says
 };
 
 HeadlessResult RunHeadless(const HeadlessOptions& options, std::ostream& out);

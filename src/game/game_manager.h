@@ -5,6 +5,7 @@
 //   game_manager_lifecycle.cpp  pauses, a lost game, game over, reset, the saved board
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,19 @@ class GameManager : public engine::Component {
   engine::Rect GetBoxArea() const;
   int dropCount() const { return dropCount_; }
 
+  // ---- replays: every input that reaches the board, in the order it acts. A game is its seed
+  // plus these, each on the frame it came (frames are fixed-length, so the frame decides the
+  // physics step). New kinds of input that change the board get a kind here.
+  struct BoardInput {
+    enum class Kind : char { Move = 'm', Drop = 'd', LastChancePick = 'l' };
+    Kind kind = Kind::Drop;
+    engine::Vector2 pos{};  // screen point of a move or a last-chance pick
+  };
+  // Told of each input as the board acts on it.
+  void SetBoardInputWatcher(std::function<void(const BoardInput&)> w) { boardInputWatcher_ = std::move(w); }
+  // While set, the touch is ignored and the board acts on what this gives for the frame instead.
+  void SetBoardInputFeed(std::function<std::vector<BoardInput>()> f) { boardInputFeed_ = std::move(f); }
+
   // ---- a game's life and the saved board
   bool IsApplicationBackground() const { return isApplicationBackground_; }
   bool IsLastChanceUsed() const { return isLastChanceUsed_; }
@@ -172,6 +186,7 @@ class GameManager : public engine::Component {
   void Activate(const char* name, engine::GameObject* obj);
   void ReloadStep();
   void InputStep();
+  void ActOnBoard(const BoardInput& in);
   void Move(engine::Vector2 screenPos);
   void PickLastChancePiece(engine::Vector2 screenPos);
   void PrepareHeld(Fruit* f, engine::Vector2 xy);
@@ -196,6 +211,8 @@ class GameManager : public engine::Component {
   bool lastChanceSequenceFlag_ = false;
   engine::Event<int> onChangeNextFruit_;
   int dropCount_ = 0;
+  std::function<void(const BoardInput&)> boardInputWatcher_;
+  std::function<std::vector<BoardInput>()> boardInputFeed_;
 
   // a game's life
   bool isFirstLoad_ = true;

@@ -96,18 +96,31 @@ void GameManager::InputStep() {
     --uiTouchCount_;
     return;
   }
+  if (boardInputFeed_) {
+    for (const BoardInput& in : boardInputFeed_()) ActOnBoard(in);
+    return;
+  }
   if (!touching || interfaceTouch) return;
   if (engine::EventSystem::IsPointerOverGameObject(t.position) || engine::EventSystem::currentSelectedGameObject()) return;
   switch (t.phase) {
     case engine::TouchPhase::Began:
     case engine::TouchPhase::Moved:
-      if (!duringLastChance_) Move(t.position);
+      if (!duringLastChance_) ActOnBoard({BoardInput::Kind::Move, t.position});
       break;
     case engine::TouchPhase::Ended:
-      if (duringLastChance_) PickLastChancePiece(t.position);
-      else Drop();
+      if (duringLastChance_) ActOnBoard({BoardInput::Kind::LastChancePick, t.position});
+      else ActOnBoard({BoardInput::Kind::Drop, {}});
       break;
     default: break;
+  }
+}
+
+void GameManager::ActOnBoard(const BoardInput& in) {
+  if (boardInputWatcher_) boardInputWatcher_(in);
+  switch (in.kind) {
+    case BoardInput::Kind::Move: Move(in.pos); break;
+    case BoardInput::Kind::Drop: Drop(); break;
+    case BoardInput::Kind::LastChancePick: PickLastChancePiece(in.pos); break;
   }
 }
 

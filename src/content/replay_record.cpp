@@ -1,0 +1,172 @@
+#include "content/replay_record.h"
+
+#include <bit>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+namespace zumbly {
+
+namespace {
+
+constexpr const char* kMagic = "zumbly-replay";
+
+uint64_t Fnv1a64(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+template <typename T>
+bool Whole(std::string_view s, T& out, int base = 10) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, base);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> w;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t j = line.find(' ', i);
+    if (j == std::string_view::npos) j = line.size();
+    w.push_back(line.substr(i, j - i));
+    i = j + 1;
+  }
+  return w;
+}
+
+bool FloatBits(std::string_view s, float& out) {
+  uint32_t bits = 0;
+  if (s.size() != 8 || !Whole(s, bits, 16)) return false;
+  out = std::bit_cast<float>(bits);
+  return true;
+}
+
+}  // namespace
+
+std::string BuildFlavour() {
+#if defined(__EMSCRIPTEN__)
+  return "browser-wasm32";
+#elif defined(__x86_64__)
+  return "native-x86_64";
+#elif defined(__aarch64__)
+  return "native-aarch64";
+#elif defined(__i386__)
+  return "native-i386";
+#else
+  return "native-other";
+#endif
+}
+
+std::string FormatReplay(const ReplayRecord& r) {
+  std::string s = fmt::format("{} {}\nflavour {}\nseed {}\nads {}\nbest {}\ngame {}\nend {}\ninputs {}\n", kMagic,
+                              kReplayVersion, r.flavour, r.seed, HouseAdFillName(r.ads), r.best, r.game, r.endFrame,
+                              r.inputs.size());
+  for (const ReplayInput& in : r.inputs) {
+    if (in.input.kind == GameManager::BoardInput::Kind::Drop) s += fmt::format("{} d\n", in.frame);
+    else
+      s += fmt::format("{} {} {:08x} {:08x}\n", in.frame, static_cast<char>(in.input.kind),
+                       std::bit_cast<uint32_t>(in.input.pos.x), std::bit_cast<uint32_t>(in.input.pos.y));
+  }
+  s += fmt::format("checksum {:016x}\n", Fnv1a64(s));
+  return s;
+}
+
+bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error) {
+  auto fail = [error](std::string m) {
+    if (error) *error = std::move(m);
+    return false;
+  };
+  std::string_view all(bytes);
+  size_t eol = all.find('\n');
+  std::vector<std::string_view> head = Words(all.substr(0, eol));
+  if (eol == std::string_view::npos || head.size() != 2 || head[0] != kMagic) return fail("not a replay record");
+  int version = 0;
+  if (!Whole(head[1], version)) return fail("not a replay record (its version is not a number)");
+  if (version != kReplayVersion)
+    return fail(fmt::format("replay record version {} is not one this build reads (version {})", head[1], kReplayVersion));
+  // The checksum line is the last; whatever is cut off or changed above it shows here.
+  if (all.empty() || all.back() != '\n') return fail("the replay record is truncated");
+  size_t last = all.rfind('\n', all.size() - 2);
+  std::vector<std::string_view> sum = Words(all.substr(last + 1, all.size() - last - 2));
+  uint64_t want = 0;
+  if (sum.size() != 2 || sum[0] != "checksum" || sum[1].size() != 16 || !Whole(sum[1], want, 16))
+    return fail("the replay record is truncated");
+  if (want != Fnv1a64(all.substr(0, last + 1))) return fail("the replay record is damaged (its checksum does not match)");
+
+  ReplayRecord r;
+  std::istringstream in(std::string(all.substr(eol + 1, last - eol)));
+  std::string line;
+  auto field = [&](const char* name) -> std::string_view {
+    if (!std::getline(in, line)) return {};
+    std::string_view v(line);
+    std::string prefix = std::string(name) + " ";
+    if (v.substr(0, prefix.size()) != prefix) return {};
+    return v.substr(prefix.size());
+  };
+  size_t count = 0;
+  std::string_view v;
+  r.flavour = std::string(field("flavour"));
+  if (r.flavour.empty()) return fail("the replay record has no build flavour");
+  if (!Whole(field("seed"), r.seed)) return fail("the replay record's seed is not a number");
+  v = field("ads");
+  if (!ParseHouseAdFill(v, r.ads)) return fail("the replay record's ad behaviour is unknown");
+  if (!Whole(field("best"), r.best) || r.best < 0) return fail("the replay record's best score is not a number");
+  if (!Whole(field("game"), r.game) || r.game < 1) return fail("the replay record's game number is not a number");
+  if (!Whole(field("end"), r.endFrame) || r.endFrame < 0) return fail("the replay record's end frame is not a number");
+  if (!Whole(field("inputs"), count)) return fail("the replay record's input count is not a number");
+  int64_t previous = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!std::getline(in, line)) return fail(fmt::format("the replay record ends after {} of its {} inputs", i, count));
+    std::vector<std::string_view> w = Words(line);
+    ReplayInput ri;
+    const bool framed = w.size() >= 2 && Whole(w[0], ri.frame) && ri.frame >= previous && ri.frame <= r.endFrame;
+    const bool drop = w.size() == 2 && w[1] == "d";
+    const bool pointed = w.size() == 4 && (w[1] == "m" || w[1] == "l") && FloatBits(w[2], ri.input.pos.x) &&
+                         FloatBits(w[3], ri.input.pos.y);
+    if (!framed || !(drop || pointed)) return fail(fmt::format("the replay record's input {} is malformed", i + 1));
+    ri.input.kind = drop ? GameManager::BoardInput::Kind::Drop
+                         : (w[1] == "m" ? GameManager::BoardInput::Kind::Move : GameManager::BoardInput::Kind::LastChancePick);
+    previous = ri.frame;
+    r.inputs.push_back(ri);
+  }
+  if (std::getline(in, line)) return fail("the replay record has lines after its inputs");
+  *out = std::move(r);
+  return true;
+}
+
+bool SaveReplay(const std::string& path, const ReplayRecord& record, std::string* error) {
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << FormatReplay(record);
+    if (!f.flush()) {
+      if (error) *error = fmt::format("cannot write the replay record {}", path);
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (error) *error = fmt::format("cannot write the replay record {}", path);
+    return false;
+  }
+  return true;
+}
+
+bool LoadReplay(const std::string& path, ReplayRecord* out, std::string* error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    if (error) *error = "cannot be read";
+    return false;
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  return ParseReplay(s.str(), out, error);
+}
+
+}  // namespace zumbly

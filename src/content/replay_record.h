@@ -1,0 +1,56 @@
+// A game's replay record: the seed and every input that reached the board, each on its frame, in
+// a small text file with a magic line and version, the build flavour that played it and a
+// checksum. A truncated, damaged or foreign record is refused with one line, never replayed.
+//
+//   zumbly-replay 1
+//   flavour native-x86_64
+//   seed 7
+//   ads fill
+//   best 0
+//   game 1
+//   end 5012          (the frame on which the recorded game ended)
+//   inputs 3
+//   120 m 44f00000 45000000   (frame, kind, screen x and y as the float's bits)
+//   122 d
+//   ...
+//   checksum 0123456789abcdef (FNV-1a 64 of every byte above this line)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/game_manager.h"
+#include "services/house_ads.h"
+
+namespace zumbly {
+
+inline constexpr int kReplayVersion = 1;
+
+struct ReplayInput {
+  int64_t frame = 0;  // frames of the run (1/60 s each) before the one the input came on
+  GameManager::BoardInput input;
+};
+
+struct ReplayRecord {
+  std::string flavour;
+  uint64_t seed = 1;
+  HouseAdFill ads = HouseAdFill::Fill;
+  int best = 0;     // the best score when the run began
+  int game = 1;     // which game of the run this record ends with (the inputs hold the earlier ones too)
+  int64_t endFrame = 0;
+  std::vector<ReplayInput> inputs;
+};
+
+// The build that plays: the float results of its maths library decide the physics, so a record
+// replays bit for bit only on the flavour that made it.
+std::string BuildFlavour();
+
+std::string FormatReplay(const ReplayRecord& record);
+// False, with one line in `error`, for anything but a whole, unchanged record of this version.
+bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error);
+
+bool SaveReplay(const std::string& path, const ReplayRecord& record, std::string* error);
+bool LoadReplay(const std::string& path, ReplayRecord* out, std::string* error);
+
+}  // namespace zumbly

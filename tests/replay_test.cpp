@@ -1,0 +1,164 @@
+// Replay records through the real binary: seeded bot games recorded, replayed to the same
+// game-over line, and records that are cut short, damaged or of another version refused.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fmt/format.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/replay_record.h"
+
+using namespace zumbly;
+namespace fs = std::filesystem;
+
+namespace {
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+Outcome Zumbly(const std::string& args) {
+  const fs::path err = fs::path(::testing::TempDir()) / ("zumbly_replay_err_" + std::to_string(::getpid()));
+  std::string cmd = std::string(ZUMBLY_BINARY) + " " + args + " 2>" + err.string();
+  Outcome r;
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(err);
+  std::ostringstream s;
+  s << e.rdbuf();
+  r.err = s.str();
+  return r;
+}
+
+std::vector<nlohmann::json> GameOvers(const std::string& text) {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    nlohmann::json j = nlohmann::json::parse(line);
+    if (j["event"] == "game_over") {
+      j.erase("wall_ms");
+      out.push_back(j);
+    }
+  }
+  return out;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+fs::path FreshDir() {
+  fs::path d = fs::path(::testing::TempDir()) / ("zumbly_replay_" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+}  // namespace
+
+TEST(Replay, BotGamesReplayToTheSameGameOverLine) {
+  const fs::path dir = FreshDir();
+  struct Case {
+    const char* bot;
+    int seed;
+  };
+  for (Case c : {Case{"random", 3}, Case{"greedy", 11}}) {
+    const fs::path rec = dir / (std::string(c.bot) + ".zrec");
+    Outcome played = Zumbly(fmt::format("--headless --games 2 --seed {} --bot {} --record {}", c.seed, c.bot, rec.string()));
+    ASSERT_EQ(played.code, 0) << played.err;
+    std::vector<nlohmann::json> want = GameOvers(played.out);
+    ASSERT_EQ(want.size(), 2u);
+    // The second game's record holds the first game too: it starts where the first one left off.
+    const fs::path files[] = {rec, fs::path(rec.string() + ".2")};
+    for (int g = 0; g < 2; ++g) {
+      Outcome replayed = Zumbly("--replay " + files[g].string());
+      ASSERT_EQ(replayed.code, 0) << c.bot << " game " << g + 1 << ": " << replayed.err;
+      std::vector<nlohmann::json> got = GameOvers(replayed.out);
+      ASSERT_EQ(got.size(), 1u) << replayed.out;
+      EXPECT_EQ(got[0], want[g]) << c.bot << " game " << g + 1;
+    }
+  }
+
+  // The board acts on the record, not on a bot: other drop points give another game.
+  ReplayRecord r;
+  std::string why;
+  ASSERT_TRUE(LoadReplay((dir / "random.zrec").string(), &r, &why)) << why;
+  for (ReplayInput& in : r.inputs) in.input.pos.x = 0;  // every drop at the left wall
+  ASSERT_TRUE(SaveReplay((dir / "changed.zrec").string(), r, &why)) << why;
+  Outcome changed = Zumbly("--replay " + (dir / "changed.zrec").string());
+  std::vector<nlohmann::json> got = GameOvers(changed.out);
+  Outcome original = Zumbly("--replay " + (dir / "random.zrec").string());
+  EXPECT_TRUE(changed.code != 0 || got != GameOvers(original.out)) << changed.out;
+  fs::remove_all(dir);
+}
+
+TEST(Replay, BrokenRecordsAreRefusedWithOneLine) {
+  const fs::path dir = FreshDir();
+  const fs::path rec = dir / "good.zrec";
+  ASSERT_EQ(Zumbly("--headless --games 1 --seed 4 --record " + rec.string()).code, 0);
+  const std::string good = Read(rec);
+  ASSERT_GT(good.size(), 200u);
+  std::string flipped = good;
+  flipped[good.size() / 2] ^= 0x01;
+  std::string version = good;
+  version.replace(0, std::string("zumbly-replay 1").size(), "zumbly-replay 2");
+  std::string flavour = good;
+  flavour.replace(flavour.find("native-"), 7, "alien--");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() / 2), "truncated"},
+      {"cut at a line end", good.substr(0, good.rfind('\n', good.size() - 2) + 1), "truncated"},
+      {"flipped", flipped, "checksum"},
+      {"version", version, "version 2"},
+      {"flavour", flavour, "checksum"},  // a changed name is a change like any other
+      {"empty", "", "not a replay record"},
+      {"other file", "\x89PNG\r\n\x1a\n", "not a replay record"},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = dir / "bad.zrec";
+    Write(p, c.bytes);
+    Outcome r = Zumbly("--replay " + p.string());
+    EXPECT_EQ(r.code, 2) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.name << ": " << r.err;
+  }
+  Outcome missing = Zumbly("--replay " + (dir / "none.zrec").string());
+  EXPECT_EQ(missing.code, 2) << missing.err;
+  fs::remove_all(dir);
+}
+
+TEST(Replay, RecordOfAnotherFlavourIsRefused) {
+  ReplayRecord r;
+  r.flavour = "browser-wasm32";
+  r.endFrame = 10;
+  const fs::path dir = FreshDir();
+  std::string why;
+  ASSERT_TRUE(SaveReplay((dir / "web.zrec").string(), r, &why)) << why;
+  Outcome run = Zumbly("--replay " + (dir / "web.zrec").string());
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("recorded by the browser-wasm32 build"), std::string::npos) << run.err;
+  fs::remove_all(dir);
+}
