@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -39,11 +43,15 @@ struct SettingAssets {
   VariableInt firstTimeConnection{0}, fruitSkin{2}, coin{9}, coinPrev{9}, coinRewardCount{0};
   VariableLong coinRewardTime{777};
   std::array<VariableBool, kSkinSets> skins{};
+  VariableInt colorVision{2};
+  VariableBool reducedMotion{true};
 
   SettingVariables Refs() {
     SettingVariables v{&bgm, &sound, &vibration, &language, &firstTimeConnection, &fruitSkin,
                        &coin, &coinPrev, &coinRewardCount, &coinRewardTime, {}};
     for (auto& s : skins) v.hasSkins.push_back(&s);
+    v.colorVision = &colorVision;
+    v.reducedMotion = &reducedMotion;
     return v;
   }
 };
@@ -72,6 +80,13 @@ class SettingManagerTest : public ::testing::Test {
       savedEnv_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
     }
     SetCulture("de_DE.UTF-8");
+    // The desktop's motion wish is read from here: empty unless a test writes one.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    savedXdg_ = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    configDir_ = std::filesystem::temp_directory_path() / ("zumbly_settings_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(configDir_);
+    std::filesystem::create_directories(configDir_ / "gtk-3.0");
+    setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
     Log::Clear();
     Log::SetEcho(false, false);
   }
@@ -81,6 +96,9 @@ class SettingManagerTest : public ::testing::Test {
       if (savedEnv_[i]) setenv(names[i], savedEnv_[i]->c_str(), 1);
       else unsetenv(names[i]);
     }
+    if (savedXdg_) setenv("XDG_CONFIG_HOME", savedXdg_->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(configDir_);
     PlayerPrefs::SetStore(nullptr);
     Log::SetEcho(true, false);
   }
@@ -93,8 +111,12 @@ class SettingManagerTest : public ::testing::Test {
   int Stored(const char* key) { return std::get<int32_t>(store_->values().at(key)); }
   std::string StoredText(const char* key) { return std::get<std::string>(store_->values().at(key)); }
 
+  void WriteGtkSettings(const std::string& text) { std::ofstream(configDir_ / "gtk-3.0" / "settings.ini") << text; }
+
   RecordingStore* store_ = nullptr;
   std::vector<std::optional<std::string>> savedEnv_;
+  std::optional<std::string> savedXdg_;
+  std::filesystem::path configDir_;
 };
 
 TEST_F(SettingManagerTest, FirstRunWithAnEmptyStoreGivesTheDefaults) {
@@ -240,6 +262,47 @@ TEST_F(SettingManagerTest, RewardTimeIsADecimalTextOfTicks) {
   }
 }
 
+// Colour vision: 0..2 kept, anything else logged and off. Reduced motion: 0 or 1 kept; never
+// chosen, or stored as nonsense, it follows the desktop's wish (GTK's gtk-enable-animations).
+TEST_F(SettingManagerTest, ColourVisionAndReducedMotionAreRangeCheckedAndFollowTheDesktopWish) {
+  struct Case {
+    std::optional<int> vision, motion;
+    std::string gtk;
+    int wantVision;
+    bool wantMotion;
+    size_t warnings;
+  } cases[] = {
+      {std::nullopt, std::nullopt, "", 0, false, 0},
+      {1, 1, "", 1, true, 0},
+      {2, 0, "[Settings]\ngtk-enable-animations=0\n", 2, false, 0},
+      {3, std::nullopt, "[Settings]\ngtk-enable-animations = false\n", 0, true, 1},
+      {-1, std::nullopt, "[Other]\ngtk-enable-animations=0\n", 0, false, 1},
+      {std::nullopt, 7, "[Settings]\ngtk-enable-animations=0\n", 0, true, 1},
+      {std::nullopt, std::nullopt, "[Settings]\ngtk-enable-animations=maybe\n", 0, false, 1},
+      {std::nullopt, std::nullopt, "[Settings]\ngtk-enable-animations=1\n", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gtk + " vision " + (c.vision ? std::to_string(*c.vision) : "-") + " motion " +
+                 (c.motion ? std::to_string(*c.motion) : "-"));
+    PlayerPrefs::DeleteAll();
+    if (c.vision) PlayerPrefs::SetInt("ColorVision", *c.vision);
+    if (c.motion) PlayerPrefs::SetInt("ReducedMotion", *c.motion);
+    WriteGtkSettings(c.gtk);
+    Log::Clear();
+    GameRun run;
+    EXPECT_EQ(run.assets.colorVision.Value(), c.wantVision);
+    EXPECT_EQ(run.assets.reducedMotion.Value(), c.wantMotion);
+    EXPECT_EQ(Stored("ColorVision"), c.wantVision);
+    EXPECT_EQ(Stored("ReducedMotion"), c.wantMotion ? 1 : 0);
+    EXPECT_EQ(Log::Messages(LogLevel::Warning).size(), c.warnings);
+    // A change is stored at once.
+    run.assets.reducedMotion.SetValue(!c.wantMotion);
+    run.assets.colorVision.SetValue(1);
+    EXPECT_EQ(Stored("ReducedMotion"), c.wantMotion ? 0 : 1);
+    EXPECT_EQ(Stored("ColorVision"), 1);
+  }
+}
+
 TEST_F(SettingManagerTest, SaveWritesEveryKeyInItsOrderThenFlushes) {
   GameRun run;
   store_->keys.clear();
@@ -249,6 +312,8 @@ TEST_F(SettingManagerTest, SaveWritesEveryKeyInItsOrderThenFlushes) {
                                        "FruitSkin", "Coin", "CoinPrev",  "CoinRewardCount", "CoinRewardTime"};
   for (size_t i = 1; i < kSkinSets; ++i) expected.push_back("Skin" + std::to_string(i));
   expected.push_back("Skin0");
+  expected.push_back("ColorVision");
+  expected.push_back("ReducedMotion");
   EXPECT_EQ(store_->keys, expected);
   EXPECT_EQ(store_->flushCount(), 2);  // load, then this change
   EXPECT_EQ(Stored("Coin"), 40);

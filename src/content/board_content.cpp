@@ -22,7 +22,8 @@ BoardAssets::BoardAssets(const PieceSpriteSource& sprites, const std::string& ca
 }
 
 void BoardAssets::ResetVariables() {
-  for (VariableBase* v : std::initializer_list<VariableBase*>{&score, &coin, &coinPrev, &currentSkin, &vibration})
+  for (VariableBase* v : std::initializer_list<VariableBase*>{&score, &coin, &coinPrev, &currentSkin, &vibration,
+                                                              &reducedMotion, &colorVision})
     v->OnEnable();
   for (auto& h : hasSkins) h->OnEnable();
 }

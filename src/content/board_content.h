@@ -39,6 +39,11 @@ struct BoardAssets {
   VariableInt coinPrev;
   VariableInt currentSkin;
   VariableBool vibration{true};
+  // The player's wish for a calmer screen: no camera shake, no screen flash, no fireworks or
+  // fanfares bursting over the board. Every moving effect reads this one variable.
+  VariableBool reducedMotion{false};
+  // A ColorVision value: the palette the pieces are painted in.
+  VariableInt colorVision;
   std::vector<std::unique_ptr<VariableBool>> hasSkins;
   GameEventVector2 screenSizeChanged;
   EffectSprites effectSprites;

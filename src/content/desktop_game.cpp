@@ -50,6 +50,23 @@
 namespace zumbly {
 
 namespace {
+
+// Keeps the shared pieces in the palette the player chose, from the scene's start and on every
+// change of the colour-vision setting.
+class PiecePaletteFollower : public engine::Component {
+ public:
+  VariableInt* colorVision = nullptr;
+  void OnEnable() override {
+    if (!colorVision) return;
+    subscription_ = colorVision->OnValueChanged().Subscribe<&PiecePaletteFollower::Follow>(this);
+    Follow(colorVision->Value());
+  }
+  void OnDisable() override { subscription_.Reset(); }
+
+ private:
+  void Follow(int palette) { UsePiecePalette(static_cast<ColorVision>(palette)); }
+  engine::Subscription subscription_;
+};
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The art is drawn on first use, not here: the desktop opens its window first.
@@ -202,6 +219,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   if (!Localization::Instance())
     engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
   Hud hud = BuildHud(assets, lib, table);
+  hud.canvas->gameObject()->AddComponent<PiecePaletteFollower>()->colorVision = &assets.colorVision;
   d.hud = hud;
   d.scoreText = hud.scoreText;
   d.maxScoreText = hud.maxScoreText;

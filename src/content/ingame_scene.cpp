@@ -22,6 +22,8 @@ SettingVariables GameAssets::Settings() {
   v.bgm = &bgm;
   v.sound = &sound;
   v.vibration = &vibration;
+  v.colorVision = &colorVision;
+  v.reducedMotion = &reducedMotion;
   v.language = &language;
   v.firstTimeConnection = &firstTimeConnection;
   v.fruitSkin = &currentSkin;
@@ -118,6 +120,7 @@ InGameScene BuildInGameScene(GameAssets& assets, const InGameLayout& l) {
   gm->coin = &assets.coin;
   gm->coinPrev = &assets.coinPrev;
   gm->vibration = &assets.vibration;
+  gm->reducedMotion = &assets.reducedMotion;
   gm->cloudData = &assets.cloudData;
   gm->mainCamera = s.camera;
   gm->dropline = Marker("DropLine", {0, l.dropY});

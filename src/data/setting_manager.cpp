@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/accessibility.h"
 #include "engine/assert.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -50,7 +51,9 @@ SettingManager::SettingManager(const SettingVariables& v)
       coinRewardCount_(v.coinRewardCount),
       coinRewardTime_(v.coinRewardTime),
       hasSkins_(v.hasSkins),
-      playerName_(v.playerName) {
+      playerName_(v.playerName),
+      colorVision_(v.colorVision),
+      reducedMotion_(v.reducedMotion) {
   ENGINE_ASSERT(bgm_ && sound_ && vibration_ && language_ && firstTimeConnection_ && fruitSkin_ && coin_ && coinPrev_ &&
                     coinRewardCount_ && coinRewardTime_,
                 "settings: every stored variable is required");
@@ -77,6 +80,8 @@ void SettingManager::Subscribe() {
   subscriptions_ += coin_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
   subscriptions_ += coinPrev_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
   subscriptions_ += fruitSkin_->OnValueChanged().Subscribe<&SettingManager::OnCoinChanged>(this);
+  if (colorVision_) subscriptions_ += colorVision_->OnValueChanged().Subscribe<&SettingManager::OnBGMChanged>(this);
+  if (reducedMotion_) subscriptions_ += reducedMotion_->OnValueChanged().Subscribe<&SettingManager::OnBGMChanged>(this);
   for (VariableBool* skin : hasSkins_) subscriptions_ += skin->OnValueChanged().Subscribe<&SettingManager::OnBGMChanged>(this);
   if (playerName_) subscriptions_ += playerName_->OnValueChanged().Subscribe<&SettingManager::OnPlayerNameChanged>(this);
 }
@@ -120,6 +125,23 @@ void SettingManager::Load() {
 
   // Kept as typed: the game services clean it (and keep their own name when it cleans to nothing).
   if (playerName_) playerName_->SetValue(PlayerPrefs::GetString("PlayerName", ""));
+  if (colorVision_) {
+    int vision = PlayerPrefs::GetInt("ColorVision", 0);
+    if (vision < 0 || vision >= kColorVisionCount) {
+      // A palette the game does not have: the game's own colours rather than an unknown table.
+      engine::Log::Warning("settings: stored colour vision {} is unknown; using off", vision);
+      vision = 0;
+    }
+    colorVision_->SetValue(vision);
+  }
+  if (reducedMotion_) {
+    // Never chosen: the desktop's own wish where it can be read, else full motion.
+    const int fallback = SystemPrefersReducedMotion().value_or(false) ? 1 : 0;
+    const int motion = PlayerPrefs::GetInt("ReducedMotion", fallback);
+    if (motion != 0 && motion != 1)
+      engine::Log::Warning("settings: stored reduced motion {} is not 0 or 1; using {}", motion, fallback);
+    reducedMotion_->SetValue(motion == 0 || motion == 1 ? motion == 1 : fallback == 1);
+  }
 
   firstTimeConnection_->SetValue(PlayerPrefs::GetInt("FirstTime", 0));
   if (firstTimeConnection_->Value() == 0) firstTimeConnection_->SetValue(1);
@@ -145,6 +167,8 @@ void SettingManager::Save() {
   for (size_t i = 1; i < hasSkins_.size(); ++i) PlayerPrefs::SetInt(SkinKey(i), hasSkins_[i]->Value() ? 1 : 0);
   PlayerPrefs::SetInt("Skin0", 1);
   if (playerName_) PlayerPrefs::SetString("PlayerName", playerName_->Value());
+  if (colorVision_) PlayerPrefs::SetInt("ColorVision", colorVision_->Value());
+  if (reducedMotion_) PlayerPrefs::SetInt("ReducedMotion", reducedMotion_->Value() ? 1 : 0);
   PlayerPrefs::Save();
 }
 
@@ -158,6 +182,8 @@ void SettingManager::Clear() {
   PlayerPrefs::SetInt("Coin", 0);
   PlayerPrefs::SetInt("CoinPrev", coinPrev_->Value());
   for (size_t i = 1; i < hasSkins_.size(); ++i) PlayerPrefs::SetInt(SkinKey(i), 0);
+  PlayerPrefs::DeleteKey("ColorVision");
+  PlayerPrefs::DeleteKey("ReducedMotion");
   PlayerPrefs::Save();
 }
 

@@ -31,6 +31,9 @@ struct SettingVariables {
   // The name the player chose for the game services; empty until they choose one (the services
   // then use this machine's user name). May be null where no name is kept.
   VariableString* playerName = nullptr;
+  // Optional: a ColorVision value and the reduced-motion switch.
+  VariableInt* colorVision = nullptr;
+  VariableBool* reducedMotion = nullptr;
 };
 
 class SettingManager : public engine::Component {
@@ -79,6 +82,8 @@ class SettingManager : public engine::Component {
   VariableLong* coinRewardTime_;
   std::vector<VariableBool*> hasSkins_;
   VariableString* playerName_;
+  VariableInt* colorVision_;
+  VariableBool* reducedMotion_;
   engine::Event<> onFirstLoadCompleted_;
   // Counts as loading from creation on: a change seen before the first Load would otherwise
   // write the editor values over everything the player has stored.

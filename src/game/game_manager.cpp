@@ -33,6 +33,7 @@ void GameManager::Celebrate(const char* name, Tween* tween) {
 
 void GameManager::Activate(const char* name, engine::GameObject* obj) {
   Recorder::Celebration(name);
+  if (reducedMotion && reducedMotion->Value()) return;  // a calm screen: the sound alone celebrates
   // The object plays and hides itself; activating it again restarts it.
   if (obj) {
     obj->SetActive(false);

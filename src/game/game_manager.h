@@ -38,6 +38,8 @@ class GameManager : public engine::Component {
   VariableInt* coin = nullptr;
   VariableInt* coinPrev = nullptr;
   VariableBool* vibration = nullptr;
+  // On: the bursting celebrations (fireworks, fanfares) are recorded and heard but not shown.
+  const VariableBool* reducedMotion = nullptr;
   CloudData* cloudData = nullptr;
   FruitKind InitalFruit = FruitKind::One;
   engine::GameObject* dropline = nullptr;    // its y is the drop height

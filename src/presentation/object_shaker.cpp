@@ -8,6 +8,7 @@ namespace zumbly {
 void ObjectShaker::OnEnable() { originPos_ = transform()->localPosition(); }
 
 void ObjectShaker::Shake() {
+  if (reducedMotion && reducedMotion->Value()) return;
   tick_ = tick2_ = 0;
   isShakeOn_ = true;
   // A shake asked for during a shake runs a second routine on the same timers: together they

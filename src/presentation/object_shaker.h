@@ -1,6 +1,7 @@
 // Jitters its object around where it stood when enabled.
 #pragma once
 
+#include "data/variable.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/routine.h"
@@ -13,6 +14,8 @@ class ObjectShaker : public engine::Component {
   float period = 0.03f;
   engine::Vector2 min{-0.1f, -0.1f};
   engine::Vector2 max{0.1f, 0.1f};
+  // On: Shake does nothing (the player asked for a calm screen).
+  const VariableBool* reducedMotion = nullptr;
 
   void OnEnable() override;
   void Shake();

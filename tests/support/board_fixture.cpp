@@ -26,6 +26,7 @@ BoardFixture::BoardFixture(const BoardOptions& o) {
     controller_->coin = &assets_->coin;
     controller_->coinPrev = &assets_->coinPrev;
     controller_->vibration = &assets_->vibration;
+    controller_->reducedMotion = &assets_->reducedMotion;
     if (!o.runController) controller_->SetEnabled(false);
   }
   engine::GameObject* poolObj = engine::GameObject::Create("ObjectPool");
