@@ -1,5 +1,7 @@
 #include "content/desktop_game.h"
 
+#include <SDL_keycode.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "content/art.h"
 #include "content/autoplay_bot.h"
 #include "content/desktop_share.h"
+#include "content/desktop_pause.h"
 #include "content/hud_content.h"
 #include "content/popup_content.h"
 #include "content/scenes.h"
@@ -226,6 +229,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   d.next = hud.next;
   gm->inGame = hud.inGame;
   if (debugTools) hud.inGame->showDebug = true;
+  hud.canvas->gameObject()->AddComponent<DesktopPause>();
 
   Celebrations cheers = BuildCelebrations(lib);
   gm->doge01 = cheers.doge[0];
@@ -271,6 +275,11 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       engine::Audio::StartDevice();  // the sound card when there is one, else silence (logged)
       ForwardScreenSize(*sdl, assets);
       engine::SdlBackend* window = sdl.get();
+      // Escape and P pause and resume; neither ever quits.
+      sdl->keyPressed().AddLambda([&engine](int key) {
+        if (key != SDLK_ESCAPE && key != SDLK_p) return;
+        if (DesktopPause* p = engine.FindObjectOfType<DesktopPause>()) p->TogglePause();
+      });
       sdl->screenSizeChanged().AddLambda([window](int, int) { KeepWindowSize(*window); });
       // The splash comes first and leads into the game scene, which the desktop dresses.
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
