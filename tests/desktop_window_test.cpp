@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/render.h"
 #include "engine/sdl_backend.h"
+#include "engine/ui.h"
 
 using engine::FitWindow;
 using engine::WindowBorders;
@@ -66,4 +68,69 @@ TEST(DesktopWindow, OpensInsideTheDisplayShowingTheBackdropAtOnce) {
   EXPECT_EQ(sdl->framesDrawn(), 0);
   engine::Pixel p = sdl->ReadPixel(sdl->width() / 2, sdl->height() / 2);
   EXPECT_EQ(p, (engine::Pixel{255, 128, 0, 255}));
+}
+
+namespace {
+std::shared_ptr<engine::Texture> SolidTexture(uint32_t abgr) {
+  auto tex = std::make_shared<engine::Texture>();
+  tex->width = tex->height = 8;
+  tex->pixels.assign(64, abgr);
+  return tex;
+}
+}  // namespace
+
+// The signal the resting loop stands on: a frame that draws what the last painted one drew is not
+// painted again; a change is; a change to ambient decoration alone waits while frozen.
+TEST(DesktopWindow, UnchangedFramesAreNotPaintedAgain) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::Engine eng;
+  std::string why;
+  std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(eng, {}, &why);
+  ASSERT_TRUE(sdl) << why;
+  sdl->SetSkipUnchangedFrames(true);
+  engine::GameObject* camObj = engine::GameObject::Create("Main Camera");
+  camObj->transform()->SetLocalPosition({0, 0, -10});
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->isMain = true;
+  engine::Sprite sprite;
+  sprite.texture = SolidTexture(0xFF0000FFu);
+  sprite.rect = {0, 0, 8, 8};
+  engine::GameObject* piece = engine::GameObject::Create("piece");
+  piece->AddComponent<engine::SpriteRenderer>()->sprite = &sprite;
+  engine::GameObject* canvasObj = engine::GameObject::Create("canvas");
+  canvasObj->AddComponent<engine::Canvas>();
+  engine::GameObject* lampObj = engine::GameObject::Create("lamp", canvasObj->transform());
+  auto* lampRect = lampObj->AddComponent<engine::RectTransform>();
+  lampRect->sizeDelta = {200, 200};
+  auto* lamp = lampObj->AddComponent<engine::Image>();
+  lamp->color = {1, 1, 0, 1};
+  lamp->ambient = true;
+
+  eng.Frame(1.0f / 60);
+  EXPECT_TRUE(sdl->lastFramePainted()) << "the first frame";
+  int64_t painted = sdl->framesDrawn();
+  for (int i = 0; i < 5; ++i) eng.Frame(1.0f / 60);
+  EXPECT_EQ(sdl->framesDrawn(), painted) << "nothing changed: nothing painted";
+  EXPECT_FALSE(sdl->lastChange().any);
+
+  piece->transform()->SetLocalPosition({1, 0, 0});
+  eng.Frame(1.0f / 60);
+  EXPECT_TRUE(sdl->lastChange().beyondAmbient);
+  EXPECT_EQ(sdl->framesDrawn(), painted + 1) << "the piece moved";
+
+  lampObj->transform()->SetLocalScale({1.2f, 1.2f, 1});
+  eng.Frame(1.0f / 60);
+  EXPECT_TRUE(sdl->lastChange().any);
+  EXPECT_FALSE(sdl->lastChange().beyondAmbient);
+  EXPECT_EQ(sdl->framesDrawn(), painted + 2) << "not frozen: the lamp's glow is painted";
+
+  sdl->SetAmbientFrozen(true);
+  lampObj->transform()->SetLocalScale({1.3f, 1.3f, 1});
+  eng.Frame(1.0f / 60);
+  EXPECT_EQ(sdl->framesDrawn(), painted + 2) << "frozen: the glow waits";
+  sprite.texture->pixels.assign(64, 0xFF00FF00u);
+  ++sprite.texture->version;  // same texture, new pixels
+  eng.Frame(1.0f / 60);
+  EXPECT_EQ(sdl->framesDrawn(), painted + 3) << "new texels are a change even at the same address";
+  EXPECT_EQ(sdl->ReadPixel(sdl->width() / 2 + 96, sdl->height() / 2).g, 255);
 }

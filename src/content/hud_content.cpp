@@ -100,6 +100,7 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
 
   // The next piece hangs in its frame under the swinging lamp.
   engine::Image* light = Picture("HangerLight", c, kTopRight, {-125, -100}, {230, 230}, lib.Get("ui/hanger_light"));
+  light->ambient = true;  // it breathes for ever: a resting game may leave it as it stands
   engine::Image* nextFrame = Picture("NextFrame", c, kTopRight, {-125, -115}, {170, 170}, lib.Get("ui/next_frame"));
   FruitDisplay nextPicture = PiecePicture("Next", c, kTopRight, {-125, -115}, 120);
   h.next = nextPicture.ImageTarget;

@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -288,6 +289,7 @@ void SdlBackend::HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
       minimized_ = false;
+      repaint_ = true;
       SetPause(false);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -374,18 +376,75 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
 
 // ------------------------------------------------------------------ run loop
 
+// SDL's wait blocks on the display connection where the driver has one (X11, Wayland); where it
+// has none (the offscreen driver) it would poll every millisecond, so there we sleep the time
+// out and look once.
+bool SdlBackend::WaitForEvent(uint32_t timeoutMs) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "offscreen") == 0) {
+    SDL_Delay(timeoutMs);
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+  }
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
+}
+
+int SdlBackend::refreshRate() const {
+  SDL_DisplayMode mode{};
+  if (!window_ || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+  return std::max(0, mode.refresh_rate);
+}
+
+// The frame is copied to the window's own pixels, which SDL 2 presents without a vertical-sync
+// option; frames are paced to the display's refresh instead (or the engine's rate, if lower).
+//
+// At rest the loop stops spinning. A frame that draws what the last painted one drew is not
+// painted; once nothing but ambient decoration has changed for a second (the board asleep, no
+// tween or popup moving, no input), the loop waits for an event, waking every
+// kRestTickMs to run one frame so that timers go on (a blink, a wait in a routine). Any event,
+// or changes on several ticks in a row (something moving by itself), bring back full speed.
 void RunWindowed(Engine& engine, SdlBackend& backend) {
+  constexpr int kRestAfterFrames = 60;
+  constexpr Uint32 kRestTickMs = 100;
+  constexpr int kMotionTicks = 3;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  backend.SetSkipUnchangedFrames(true);
+  const int refresh = backend.refreshRate();
   Uint64 last = SDL_GetPerformanceCounter();
+  int quietFrames = 0;
+  int changedTicks = 0;  // resting ticks in a row that changed something
+  bool resting = false;
   while (!engine.quitRequested()) {
     if (backend.minimized()) {
       // Nothing is drawn while minimised; wait for the window to come back.
       SDL_WaitEventTimeout(nullptr, 100);
+    } else if (resting && backend.WaitForEvent(kRestTickMs)) {
+      // The player is back (or the window manager has news): full speed, decoration and all.
+      resting = false;
+      quietFrames = 0;
+      changedTicks = 0;
+      backend.SetAmbientFrozen(false);
     }
     Uint64 now = SDL_GetPerformanceCounter();
     engine.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
     last = now;
+    if (backend.lastChange().beyondAmbient) {
+      // At rest, a change now and then (a piece blinking) is painted and the rest goes on;
+      // changes on several ticks in a row are motion, which gets full speed. The decoration
+      // stays still until the player is back.
+      if (resting && ++changedTicks < kMotionTicks) continue;
+      resting = false;
+      quietFrames = 0;
+      changedTicks = 0;
+    } else if (resting) {
+      changedTicks = 0;
+    } else if (++quietFrames >= kRestAfterFrames) {
+      resting = true;
+      backend.SetAmbientFrozen(true);
+    }
+    if (resting) continue;  // the wait above paces the resting loop
     int fps = Time::targetFrameRate();
+    if (refresh > 0 && (fps <= 0 || refresh < fps)) fps = refresh;
     if (fps > 0) {
       double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
       double left = 1.0 / fps - spent;

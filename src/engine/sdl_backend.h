@@ -78,6 +78,13 @@ struct Pixel {
   constexpr bool operator==(const Pixel&) const = default;
 };
 
+// How a frame's drawing differs from the last frame that was painted: the signal for skipping
+// frames that would paint the same pixels (and, later, for painting only what changed).
+struct FrameChange {
+  bool any = true;            // some draw differs (or the size, the clear colour, a texture)
+  bool beyondAmbient = true;  // something other than ambient decoration differs
+};
+
 class SdlDrawCache;  // textures converted for drawing, text rasters (sdl_draw.cpp)
 struct TexelTarget;
 struct DrawCommand;
@@ -117,7 +124,22 @@ class SdlBackend : public FrameBackend {
   int windowHeight() const { return windowHeight_; }
   int height() const { return height_; }
   bool minimized() const { return minimized_; }
-  int64_t framesDrawn() const { return framesDrawn_; }
+  int64_t framesDrawn() const { return framesDrawn_; }  // painted and presented
+
+  // Off by default (every Render paints, as tests and the render benchmark want). On: a frame
+  // that would draw exactly what the last painted frame drew is not painted or presented; the
+  // window keeps showing the same pixels.
+  void SetSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
+  // With skipping on: while frozen, a frame whose only changes are ambient graphics is not
+  // painted either (the decoration stands still until something else changes).
+  void SetAmbientFrozen(bool on) { ambientFrozen_ = on; }
+  // What the last Render found, and whether it painted.
+  const FrameChange& lastChange() const { return lastChange_; }
+  bool lastFramePainted() const { return lastPainted_; }
+  // Waits up to `timeoutMs` for an event (left in the queue); true when one came.
+  bool WaitForEvent(uint32_t timeoutMs);
+  // The display's refresh rate in frames a second (0 when it does not say).
+  int refreshRate() const;
 
   // Off: every frame is cleared and drawn whole, without the kept static layer (the reference
   // the partial repaints must match). On again: back to repainting what changed.
@@ -154,6 +176,7 @@ class SdlBackend : public FrameBackend {
   void DrawWorld();
   void DrawInterface();
   void MarkChangedBands();
+  FrameChange CompareWithPrevious(uint32_t clearPixel) const;
 
   Engine& engine_;
   SdlOptions options_;
@@ -175,6 +198,11 @@ class SdlBackend : public FrameBackend {
   const uint32_t* previousWindowPixels_ = nullptr;
   bool repaintAll_ = true;
   int bandsRepainted_ = 0;  // the frame (or the window's pixels) is new: nothing to keep
+  FrameChange lastChange_;
+  bool lastPainted_ = false;
+  bool skipUnchanged_ = false;
+  bool ambientFrozen_ = false;
+  bool repaint_ = false;  // shown again (restored): paint the next frame whatever it holds
   Event<int, int> screenSizeChanged_;
   Event<int> keyPressed_;
   Event<> framePresented_;
@@ -194,7 +222,10 @@ class SdlBackend : public FrameBackend {
 };
 
 // Frames the engine at real time (performance counter), at most Time::targetFrameRate frames a
-// second, until it is asked to quit. While minimised it waits for window events instead.
+// second (or the display's refresh, if lower), until it is asked to quit. Frames that would
+// paint the same pixels are skipped; after a second with nothing but ambient decoration moving it
+// rests, waiting on events and running a frame every 100 ms, until something changes. While
+// minimised it waits for window events instead.
 void RunWindowed(Engine& engine, SdlBackend& backend);
 
 }  // namespace engine

@@ -172,6 +172,27 @@ bool SameDraw(const DrawCommand& a, const DrawCommand& b) {
          a.m.bilinear == b.m.bilinear && std::equal(a.fill, a.fill + 4, b.fill);
 }
 
+// This frame's draws against the last painted frame's, ambient draws told apart: a frame that
+// differs in them alone has only ambient changes.
+FrameChange SdlBackend::CompareWithPrevious(uint32_t clearPixel) const {
+  FrameChange c{false, false};
+  if (repaintAll_ || clearPixel != previousClear_) return {true, true};
+  auto next = [](const std::vector<DrawCommand>& v, size_t k, bool ambient) {
+    while (k < v.size() && v[k].ambient != ambient) ++k;
+    return k;
+  };
+  for (bool ambient : {false, true}) {
+    size_t i = next(commands_, 0, ambient), j = next(previous_, 0, ambient);
+    while (i < commands_.size() && j < previous_.size() && SameDraw(commands_[i], previous_[j])) {
+      i = next(commands_, i + 1, ambient);
+      j = next(previous_, j + 1, ambient);
+    }
+    if (i < commands_.size() || j < previous_.size()) (ambient ? c.any : c.beyondAmbient) = true;
+  }
+  c.any = c.any || c.beyondAmbient;
+  return c;
+}
+
 void SdlBackend::SetRepaintOnlyChanges(bool on) { options_.repaintOnlyChanges = on; }
 
 // The bands a frame must repaint, from what differs from the frame before. Where the two lists
@@ -219,6 +240,14 @@ void SdlBackend::Render() {
   commands_.clear();
   if (cam) DrawWorld();
   DrawInterface();
+  // Skipped, when asked: a frame that would paint what is on screen already, or (while the
+  // decoration is frozen) differs from it in ambient draws alone.
+  lastChange_ = CompareWithPrevious(work.clearPixel);
+  lastPainted_ = !skipUnchanged_ || repaint_ || lastChange_.beyondAmbient || (lastChange_.any && !ambientFrozen_);
+  if (!lastPainted_) {
+    cache_->EndFrame();
+    return;
+  }
   rows_.resize(commands_.size());
   for (size_t i = 0; i < commands_.size(); ++i) rows_[i] = CommandRows(commands_[i]);
 
@@ -283,6 +312,7 @@ void SdlBackend::Render() {
   previousWindowPixels_ = work.copyTo;
   repaintAll_ = false;
   cache_->EndFrame();
+  repaint_ = false;
   ++framesDrawn_;
   framePresented_.Invoke();
 }
@@ -500,8 +530,17 @@ struct UiPainter {
     if (!root && g->GetComponent<Canvas>()) return;
     for (const auto& comp : g->components()) {
       if (!comp->isActiveAndEnabled()) continue;
-      if (auto* img = dynamic_cast<const Image*>(comp.get())) DrawImage(*img);
-      else if (auto* txt = dynamic_cast<const Text*>(comp.get())) DrawText(*txt);
+      const size_t before = out.size();
+      const Graphic* drawn = nullptr;
+      if (auto* img = dynamic_cast<const Image*>(comp.get())) {
+        DrawImage(*img);
+        drawn = img;
+      } else if (auto* txt = dynamic_cast<const Text*>(comp.get())) {
+        DrawText(*txt);
+        drawn = txt;
+      }
+      if (drawn && drawn->ambient)
+        for (size_t i = before; i < out.size(); ++i) out[i].ambient = true;
     }
     for (Transform* child : g->transform()->children()) DrawTree(child->gameObject(), false);
   }

@@ -64,6 +64,7 @@ struct DrawCommand {
   TexelPlacement at;
   TexelMaterial m;
   int fill[4] = {0, 0, 0, 0};  // x0, y0, x1, y1
+  bool ambient = false;  // from an ambient graphic (Graphic::ambient)
 };
 // The same draw: the same texels (by stamp), rectangle, placement and material.
 bool SameDraw(const DrawCommand& a, const DrawCommand& b);

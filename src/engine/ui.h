@@ -59,6 +59,9 @@ class Graphic : public Component {
  public:
   Color color = Color::White();
   bool raycastTarget = true;
+  // Decoration that moves for ever by itself (a lamp's glow breathing): a backend that rests
+  // while nothing else changes may leave it standing where it was drawn last.
+  bool ambient = false;
   RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
 };
 
