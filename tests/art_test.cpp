@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "content/art.h"
+#include "content/art_canvas.h"
 #include "engine/log.h"
 
 namespace zumbly {
@@ -122,6 +124,52 @@ TEST(Art, DrawingIsDeterministic) {
     ASSERT_NE(a->texture.get(), b->texture.get()) << name;
     EXPECT_EQ(a->texture->pixels, b->texture->pixels) << name;
   }
+}
+
+// The layout that lets the library hand out a skin's sprites before drawing them is the drawing's
+// own: the same names in the same order, the same sizes, the same shared pictures.
+TEST(Art, SkinLayoutIsWhatTheDrawingHandsOut) {
+  for (int skin = 0; skin < kArtSkinCount; ++skin) {
+    std::vector<art::NamedArt> drawn = art::DrawSkinSet(skin);
+    std::vector<art::ArtLayout> laid = art::SkinSetLayout(skin);
+    ASSERT_EQ(drawn.size(), laid.size()) << "skin " << skin;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      SCOPED_TRACE(drawn[i].name);
+      EXPECT_EQ(laid[i].name, drawn[i].name);
+      EXPECT_EQ(laid[i].width, drawn[i].texture->width);
+      EXPECT_EQ(laid[i].height, drawn[i].texture->height);
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_EQ(laid[i].picture == laid[j].picture, drawn[i].texture == drawn[j].texture) << "and " << drawn[j].name;
+    }
+  }
+}
+
+// Only what is asked for is drawn: a new library holds no skin; PieceSoon's sprites have their
+// size but no pixels until the renderer asks, which draws that one skin; Piece draws at once.
+TEST(Art, SkinSetsAreDrawnOnFirstUse) {
+  SpriteLibrary lib;
+  for (int skin = 0; skin < kArtSkinCount; ++skin) EXPECT_FALSE(lib.SkinDrawn(skin)) << skin;
+  EXPECT_NE(lib.Find("board/background")->texture->pixels.size(), 0u);
+  const engine::Sprite* soon = lib.PieceSoon(3, 5, "face_open");
+  ASSERT_NE(soon, nullptr);
+  EXPECT_EQ(soon->rect.width, 256.0f);
+  EXPECT_TRUE(soon->texture->pixels.empty());
+  EXPECT_FALSE(lib.SkinDrawn(3));
+  // What the renderer does before reading a texture.
+  std::function<void()> make = soon->texture->makePixels;
+  ASSERT_TRUE(make);
+  make();
+  EXPECT_TRUE(lib.SkinDrawn(3));
+  EXPECT_FALSE(soon->texture->makePixels);
+  EXPECT_EQ(soon->texture->pixels, Lib().Piece(3, 5, PiecePart::FaceOpen)->texture->pixels);
+  EXPECT_EQ(lib.Piece(3, 5, "face_open"), soon);
+  for (int skin = 0; skin < kArtSkinCount; ++skin) EXPECT_EQ(lib.SkinDrawn(skin), skin == 3) << skin;
+  // Asked for by name, a skin is drawn then and there; one drawn ahead is waited for.
+  lib.DrawSoon(7);
+  EXPECT_FALSE(lib.Piece(0, 2, PiecePart::Body)->texture->pixels.empty());
+  EXPECT_FALSE(lib.Find("fruit/7/4/body")->texture->pixels.empty());
+  EXPECT_TRUE(lib.SkinDrawn(0));
+  EXPECT_TRUE(lib.SkinDrawn(7));
 }
 
 TEST(Art, KindColoursAreDistinctOpaqueColours) {

@@ -1,7 +1,9 @@
 #include "content/art.h"
 
 #include <array>
+#include <charconv>
 #include <future>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -134,17 +136,38 @@ std::string PieceSpriteName(int skin, int kind, PiecePart part) {
   return fmt::format("fruit/{}/{}/{}", skin, kind, PiecePartName(part));
 }
 
-SpriteLibrary::SpriteLibrary() {
-  // Each skin set is drawn on its own thread (they share nothing), then added in a fixed order,
-  // so the library is the same whatever the threads' timing.
+// The skin sets as they are drawn: not yet, on their way (DrawSoon), or in.
+struct SpriteLibrary::SkinState {
+  std::mutex mutex;
+  std::array<bool, kArtSkinCount> drawn{};
+  std::array<std::future<std::vector<art::NamedArt>>, kArtSkinCount> coming;
+};
+
+SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()) {
+  // The board, interface, popup, ranking and shop art on threads of their own, added in a fixed order, so the
+  // library is the same whatever the threads' timing.
   std::vector<std::future<std::vector<art::NamedArt>>> sets;
-  for (int skin = 0; skin < kArtSkinCount; ++skin) sets.push_back(std::async(std::launch::async, art::DrawSkinSet, skin));
   sets.push_back(std::async(std::launch::async, art::DrawBoardArt));
   sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
   sets.push_back(std::async(std::launch::async, art::DrawPopupArt));
   sets.push_back(std::async(std::launch::async, art::DrawRankingArt));
   sets.push_back(std::async(std::launch::async, art::DrawAdArt));
   sets.push_back(std::async(std::launch::async, art::DrawShopArt));
+  // Every skin's sprites now, at their sizes, with textures that wait for their pixels.
+  for (int skin = 0; skin < kArtSkinCount; ++skin) {
+    std::vector<std::shared_ptr<engine::Texture>> pictures;
+    for (const art::ArtLayout& l : art::SkinSetLayout(skin)) {
+      if (l.picture >= static_cast<int>(pictures.size())) pictures.resize(static_cast<size_t>(l.picture) + 1);
+      auto& t = pictures[static_cast<size_t>(l.picture)];
+      if (!t) {
+        t = std::make_shared<engine::Texture>();
+        t->width = l.width;
+        t->height = l.height;
+        t->makePixels = [this, skin] { EnsureSkin(skin); };
+      }
+      Add(l.name, t);
+    }
+  }
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
   // The shop's banners are composed from the finished piece pictures of each pack.
@@ -155,6 +178,63 @@ SpriteLibrary::SpriteLibrary() {
     };
     Add(fmt::format("shop/banner/{}", skin), art::SkinBanner(skin, piece));
   }
+}
+
+SpriteLibrary::~SpriteLibrary() {
+  for (auto& f : skins_->coming)
+    if (f.valid()) f.wait();  // a set still being drawn writes nothing after this
+}
+
+void SpriteLibrary::Install(int skin, std::vector<art::NamedArt> set) const {
+  for (art::NamedArt& a : set) {
+    auto it = sprites_.find(a.name);
+    if (it == sprites_.end() || !a.texture) continue;
+    engine::Sprite& sp = *it->second;
+    engine::Texture& t = *sp.texture;
+    if (!t.pixels.empty() && t.makePixels == nullptr) continue;  // a shared picture, already in
+    if (a.texture->width != t.width || a.texture->height != t.height) {
+      engine::Log::Warning("art: \"{}\" drawn at {}x{}, laid out at {}x{}; using the drawing", a.name, a.texture->width,
+                           a.texture->height, t.width, t.height);
+      t.width = a.texture->width;
+      t.height = a.texture->height;
+      sp.rect = {0, 0, static_cast<float>(t.width), static_cast<float>(t.height)};
+    }
+    t.pixels = std::move(a.texture->pixels);
+    t.makePixels = nullptr;
+    ++t.version;
+  }
+  // Pictures the drawing did not hand out (none should be) stop asking for it.
+  for (const art::ArtLayout& l : art::SkinSetLayout(skin))
+    if (auto it = sprites_.find(l.name); it != sprites_.end()) it->second->texture->makePixels = nullptr;
+  skins_->drawn[static_cast<size_t>(skin)] = true;
+}
+
+void SpriteLibrary::EnsureSkin(int skin) const {
+  if (skin < 0 || skin >= kArtSkinCount) return;
+  std::unique_lock<std::mutex> lock(skins_->mutex);
+  if (skins_->drawn[static_cast<size_t>(skin)]) return;
+  std::future<std::vector<art::NamedArt>> coming = std::move(skins_->coming[static_cast<size_t>(skin)]);
+  std::vector<art::NamedArt> set = coming.valid() ? coming.get() : art::DrawSkinSet(skin);
+  Install(skin, std::move(set));
+}
+
+void SpriteLibrary::DrawSoon(int skin) const {
+  if (skin < 0 || skin >= kArtSkinCount) return;
+  std::lock_guard<std::mutex> lock(skins_->mutex);
+  auto& coming = skins_->coming[static_cast<size_t>(skin)];
+  if (skins_->drawn[static_cast<size_t>(skin)] || coming.valid()) return;
+  coming = std::async(std::launch::async, art::DrawSkinSet, skin);
+}
+
+bool SpriteLibrary::SkinDrawn(int skin) const {
+  if (skin < 0 || skin >= kArtSkinCount) return false;
+  std::lock_guard<std::mutex> lock(skins_->mutex);
+  return skins_->drawn[static_cast<size_t>(skin)];
+}
+
+const std::vector<std::string>& SpriteLibrary::Names() const {
+  for (int skin = 0; skin < kArtSkinCount; ++skin) EnsureSkin(skin);
+  return names_;
 }
 
 const SpriteLibrary& SpriteLibrary::Shared() {
@@ -172,10 +252,18 @@ void SpriteLibrary::Add(std::string name, std::shared_ptr<engine::Texture> textu
   sprites_[std::move(name)] = std::move(sprite);
 }
 
-const engine::Sprite* SpriteLibrary::Find(std::string_view name) const {
-  auto it = sprites_.find(name);
+const engine::Sprite* SpriteLibrary::FindDrawn(std::string_view name, bool draw) const {
+  // "fruit/<skin>/...": that skin's set is drawn first.
+  if (draw && name.starts_with("fruit/")) {
+    int skin = -1;
+    std::from_chars(name.data() + 6, name.data() + name.size(), skin);
+    EnsureSkin(skin);
+  }
+  auto it = sprites_.find(name);  // the map itself never changes after the constructor
   return it == sprites_.end() ? nullptr : it->second.get();
 }
+
+const engine::Sprite* SpriteLibrary::Find(std::string_view name) const { return FindDrawn(name, true); }
 
 const engine::Sprite* SpriteLibrary::Get(std::string_view name) const {
   if (const engine::Sprite* s = Find(name)) return s;
@@ -186,6 +274,13 @@ const engine::Sprite* SpriteLibrary::Get(std::string_view name) const {
 const engine::Sprite* SpriteLibrary::Piece(int skin, int kind, PiecePart part) const {
   if (skin < 0 || skin >= kArtSkinCount || !ValidKind(kind)) return nullptr;
   return Find(PieceSpriteName(skin, kind, part));
+}
+
+const engine::Sprite* SpriteLibrary::PieceSoon(int skin, int kind, std::string_view part) const {
+  for (size_t i = 0; i < kPartNames.size(); ++i)
+    if (kPartNames[i] == part && skin >= 0 && skin < kArtSkinCount && ValidKind(kind))
+      return FindDrawn(PieceSpriteName(skin, kind, static_cast<PiecePart>(i)), false);
+  return nullptr;
 }
 
 const engine::Sprite* SpriteLibrary::Piece(int skin, int kind, std::string_view part) const {

@@ -77,6 +77,10 @@
 
 namespace zumbly {
 
+namespace art {
+struct NamedArt;
+}
+
 constexpr int kArtKindCount = 11;  // One..Eleven; Twelve is never on the board, so never drawn
 constexpr int kArtSkinCount = 12;
 
@@ -126,8 +130,11 @@ std::string PieceSpriteName(int skin, int kind, PiecePart part);
 
 class SpriteLibrary {
  public:
-  // Draws everything (a few tens of milliseconds).
+  // Draws the board, interface and popup art now (a few tens of milliseconds); a skin set is
+  // drawn the first time it is needed: one of its sprites asked for by Find, Get or Piece, or the
+  // pixels of one handed out by PieceSoon.
   SpriteLibrary();
+  ~SpriteLibrary();
   SpriteLibrary(const SpriteLibrary&) = delete;
   SpriteLibrary& operator=(const SpriteLibrary&) = delete;
 
@@ -141,16 +148,28 @@ class SpriteLibrary {
   // A piece's sprite by (skin, kind, part name as in PiecePartName); nullptr when out of range.
   const engine::Sprite* Piece(int skin, int kind, std::string_view part) const;
   const engine::Sprite* Piece(int skin, int kind, PiecePart part) const;
+  // The sprite Piece returns, without drawing its skin set yet: it has its size, and its texture
+  // draws the set when its pixels are first needed (the renderer asks, on its own thread). For the
+  // game's piece table, which names every skin of every kind at start.
+  const engine::Sprite* PieceSoon(int skin, int kind, std::string_view part) const;
+  // Starts drawing a skin set on a thread of its own; whoever needs it first waits for it.
+  void DrawSoon(int skin) const;
+  bool SkinDrawn(int skin) const;
 
-  // Every name, in drawing order.
-  const std::vector<std::string>& Names() const { return names_; }
+  // Every name, in drawing order (every skin set is drawn for it).
+  const std::vector<std::string>& Names() const;
 
  private:
   void Add(std::string name, std::shared_ptr<engine::Texture> texture, float pixelsPerUnit = 100.0f);
+  const engine::Sprite* FindDrawn(std::string_view name, bool draw) const;
+  void EnsureSkin(int skin) const;
+  void Install(int skin, std::vector<art::NamedArt> set) const;  // with mutex_ held
   friend struct SpriteLibraryBuilder;
 
   std::map<std::string, std::unique_ptr<engine::Sprite>, std::less<>> sprites_;
   std::vector<std::string> names_;
+  struct SkinState;
+  std::unique_ptr<SkinState> skins_;
 };
 
 }  // namespace zumbly

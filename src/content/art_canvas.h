@@ -121,6 +121,15 @@ struct NamedArt {
 std::vector<NamedArt> DrawSkinSet(int skin);
 // Only the bodies of one skin set, in a palette's colours.
 std::vector<NamedArt> DrawBodies(int skin, ColorVision palette);
+// What DrawSkinSet(skin) hands out, without drawing it: each name in the same order, the size of
+// its picture, and which of the set's pictures it is (names that share one picture share the
+// number, as the faces of skins 1..11 do).
+struct ArtLayout {
+  std::string name;
+  int width = 0, height = 0;
+  int picture = 0;
+};
+std::vector<ArtLayout> SkinSetLayout(int skin);
 // Board, effects and the "missing" stand-in.
 std::vector<NamedArt> DrawBoardArt();
 // Interface icons, backgrounds and the studio logo.

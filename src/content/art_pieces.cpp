@@ -552,6 +552,21 @@ std::vector<NamedArt> DrawSkinSet(int skin) {
   return out;
 }
 
+std::vector<ArtLayout> SkinSetLayout(int skin) {
+  std::vector<ArtLayout> out;
+  static constexpr PiecePart kFaces[] = {PiecePart::FaceOpen, PiecePart::FaceClosed, PiecePart::FaceCollision,
+                                         PiecePart::FaceAlarm};
+  const int body = skin == 0 ? kZumblyFrame : kBigFrame, face = skin == 0 ? kZumblyFace : kBigFrame;
+  int pictures = skin == 0 ? 0 : 4;  // skins 1..11: the four shared faces come first
+  for (int kind = 0; kind < kArtKindCount; ++kind) {
+    out.push_back({PieceSpriteName(skin, kind, PiecePart::Body), body, body, pictures++});
+    for (int i = 0; i < 4; ++i)
+      out.push_back({PieceSpriteName(skin, kind, kFaces[i]), face, face, skin == 0 ? pictures++ : i});
+  }
+  if (skin == 2) out.push_back({"fruit/2/glasses", kBigFrame, kBigFrame, pictures++});
+  return out;
+}
+
 }  // namespace zumbly::art
 
 namespace zumbly {

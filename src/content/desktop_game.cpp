@@ -72,9 +72,10 @@ class PiecePaletteFollower : public engine::Component {
 };
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The art is drawn on first use, not here: the desktop opens its window first.
+// The art is drawn on first use, not here: the desktop opens its window first. The piece table
+// names every skin; each skin set is drawn when its pictures are first shown.
 PieceSpriteSource LibrarySprites() {
-  return [](int skin, int kind, std::string_view part) { return SpriteLibrary::Shared().Piece(skin, kind, part); };
+  return [](int skin, int kind, std::string_view part) { return SpriteLibrary::Shared().PieceSoon(skin, kind, part); };
 }
 
 // The size the player last left the window at, kept with the other preferences.
@@ -175,6 +176,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   // Each pack's banner is drawn from its own piece art.
   if (CoinShopManager* shop = CoinShopManager::Instance())
     for (size_t k = 0; k < shop->products.size(); ++k) shop->products[k].Banner = lib.Get(fmt::format("shop/banner/{}", k));
+  lib.DrawSoon(assets.currentSkin.Value());  // the equipped skin, drawn while the scene is built
 
   DesktopScene d;
   engine::Engine::BuildScope build;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct Texture {
   std::vector<uint32_t> pixels;  // 0xAABBGGRR (bytes R, G, B, A in memory)
   mutable std::shared_ptr<void> backendHandle;
   mutable uint32_t version = 0;  // bump when pixels change so backends re-upload
+  // A texture whose pixels are made on first use: whoever needs the pixels while `pixels` is
+  // empty calls this (a copy of it) first; it fills `pixels`, bumps `version` and clears itself.
+  mutable std::function<void()> makePixels;
 };
 
 struct Sprite {

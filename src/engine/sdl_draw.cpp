@@ -53,6 +53,10 @@ void SdlDrawCache::Level::FindInk() {
 }
 
 TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
+  if (t->pixels.empty() && t->makePixels) {
+    std::function<void()> make = t->makePixels;  // it clears itself as it runs
+    make();
+  }
   Converted& c = converted_[t.get()];
   if (c.source.expired() || c.version != t->version || !c.done) {
     c.source = t;
