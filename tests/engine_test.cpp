@@ -582,6 +582,57 @@ TEST_F(PhysicsTest, ContactsBeginStayAndEndAfterTheStepWithAPointBetweenTheBodie
   EXPECT_EQ(ballLog->enters, 1);
 }
 
+// Contacts that go on reach only components with a stay hook; their points, worked out when read,
+// are the points of the contact as it stands, and stay readable when the callback takes the
+// collider away first.
+class StayReader : public Component {
+ public:
+  int stays = 0;
+  bool dropCollider = false;
+  Vector2 point, normal;
+  void OnCollisionStay2D(const Collision2D& c) override {
+    ++stays;
+    if (dropCollider) c.otherCollider->SetEnabled(false);  // its fixture and contacts go now
+    if (c.contactCount < 1) return;
+    point = c.GetContact(0).point;
+    normal = c.GetContact(0).normal;
+  }
+};
+class EnterOnly : public Component {
+ public:
+  int enters = 0;
+  void OnCollisionEnter2D(const Collision2D&) override { ++enters; }
+};
+
+TEST_F(PhysicsTest, StaysReachOnlyTheirListenersWithThePointsOfTheContact) {
+  DropBallOnFloor();
+  auto* reader = ball->AddComponent<StayReader>();
+  auto* floorReader = floor->AddComponent<StayReader>();
+  Steps(40);
+  ASSERT_GT(reader->stays, 5);
+  EXPECT_EQ(reader->stays, ballLog->stays);
+  EXPECT_NEAR(reader->point.x, 0.3f, 0.01f);
+  EXPECT_NEAR(reader->point.y, 0.0f, 0.05f);
+  EXPECT_NEAR(reader->normal.y, -floorReader->normal.y, 1e-5f) << "each side its own normal";
+  EXPECT_NEAR(std::fabs(reader->normal.y), 1.0f, 1e-4f);
+
+  // Without a stay hook on either side, a resting contact is not delivered at all.
+  GameObject* lone = MakeBall({4.0f, 0.6f});
+  auto* quiet = lone->AddComponent<EnterOnly>();
+  Steps(40);
+  EXPECT_EQ(quiet->enters, 1);
+
+  reader->dropCollider = true;
+  ball->GetComponent<engine::Rigidbody2D>()->WakeUp();  // it has come to rest meanwhile
+  const int before = reader->stays;
+  Steps(1);
+  EXPECT_EQ(reader->stays, before + 1);
+  EXPECT_NEAR(reader->point.x, 0.3f, 0.05f) << "read after the fixture went";
+  Steps(5);
+  EXPECT_EQ(reader->stays, before + 1) << "no collider, no contact";
+}
+
+
 TEST_F(PhysicsTest, TriggersEnterStayAndExitWithoutStoppingTheBody) {
   GameObject* zone = MakeBlock({0, 0}, {4, 1}, 0, true);
   auto* zoneLog = zone->AddComponent<ContactLog>();

@@ -186,7 +186,8 @@ void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   raw->instanceId_ = e->NextInstanceId();
-  raw->hooks_ = hooks;
+  raw->hooks_ = hooks & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate);
+  raw->stayHooks_ = hooks & (kHookCollisionStay | kHookTriggerStay);
   components_.push_back(std::move(c));
   e->RegisterComponent(raw);
   if (building_ || !activeInHierarchy()) return;

@@ -73,11 +73,14 @@ class Transform {
   static inline uint32_t changeCount_ = 0;
 };
 
-// Which per-frame hooks a component type overrides, so the engine calls only those.
+// Which per-frame hooks a component type overrides, so the engine calls only those; and which
+// "stay" contact hooks, so that contacts that go on are delivered only where they are heard.
 enum HookBits : uint8_t {
   kHookUpdate = 1,
   kHookLateUpdate = 2,
   kHookFixedUpdate = 4,
+  kHookCollisionStay = 8,
+  kHookTriggerStay = 16,
 };
 
 class Component {
@@ -130,7 +133,8 @@ class Component {
   friend class PhysicsWorld;
   GameObject* gameObject_ = nullptr;
   int instanceId_ = 0;
-  uint8_t hooks_ = 0;
+  uint8_t hooks_ = 0;       // kHookUpdate, kHookLateUpdate, kHookFixedUpdate
+  uint8_t stayHooks_ = 0;   // kHookCollisionStay, kHookTriggerStay
   bool enabled_ = true;
   bool awakened_ = false;
   bool onEnableCalled_ = false;  // enabled hook ran and no disabled hook since
@@ -173,6 +177,10 @@ class GameObject {
     if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) hooks |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>) hooks |= kHookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>) hooks |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay2D), decltype(&Component::OnCollisionStay2D)>)
+      hooks |= kHookCollisionStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay2D), decltype(&Component::OnTriggerStay2D)>)
+      hooks |= kHookTriggerStay;
     Attach(std::move(c), hooks);
     return raw;
   }

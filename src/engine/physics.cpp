@@ -38,13 +38,38 @@ bool PhysicsWorld::Capture(b2Contact* c, PendingContact::Type type, bool withPoi
   p.sensor = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
   p.contact = c;
   p.pointCount = 0;
-  if (withPoints && !p.sensor) {
-    b2WorldManifold wm;
-    c->GetWorldManifold(&wm);
-    p.pointCount = std::min(c->GetManifold()->pointCount, 2);
-    for (int i = 0; i < p.pointCount; ++i) p.points[static_cast<size_t>(i)] = {FromB2(wm.points[i]), FromB2(wm.normal)};
-  }
+  p.pointsLater = false;
+  if (withPoints && !p.sensor) WorkOutPoints(p);
   return true;
+}
+
+void PhysicsWorld::WorkOutPoints(PendingContact& p) {
+  b2WorldManifold wm;
+  p.contact->GetWorldManifold(&wm);
+  p.pointCount = std::min(p.contact->GetManifold()->pointCount, 2);
+  for (int i = 0; i < p.pointCount; ++i) p.points[static_cast<size_t>(i)] = {FromB2(wm.points[i]), FromB2(wm.normal)};
+  p.pointsLater = false;
+}
+
+Collision2D& Collision2D::operator=(const Collision2D& o) {
+  o.Resolve();
+  gameObject = o.gameObject;
+  collider = o.collider;
+  otherCollider = o.otherCollider;
+  rigidbody = o.rigidbody;
+  contactCount = o.contactCount;
+  contacts = o.contacts;
+  source_ = nullptr;
+  flip_ = o.flip_;
+  return *this;
+}
+
+void Collision2D::ResolveFrom() const {
+  b2WorldManifold wm;
+  source_->GetWorldManifold(&wm);
+  const float sign = flip_ ? -1.0f : 1.0f;
+  for (int i = 0; i < contactCount; ++i) contacts[static_cast<size_t>(i)] = {FromB2(wm.points[i]), FromB2(wm.normal) * sign};
+  source_ = nullptr;
 }
 
 // Also the world's contact filter: pairs are asked of the layer matrix with the objects' own
@@ -105,6 +130,25 @@ void PhysicsWorld::ForgetCollider(Collider2D* c) {
   std::erase_if(pending_, names);
   for (auto& p : delivering_)
     if (names(p)) p.a = p.b = nullptr;
+}
+
+void PhysicsWorld::KeepPointsOf(Collider2D* c) {
+  if (inCallback_) inCallback_->Resolve();  // the contact it reads may be the one going
+  for (PendingContact& p : delivering_)
+    if (p.pointsLater && (p.a == c || p.b == c)) WorkOutPoints(p);
+}
+
+bool PhysicsWorld::StayHeard(const PendingContact& p) const {
+  const uint8_t hook = p.sensor ? kHookTriggerStay : kHookCollisionStay;
+  for (Collider2D* side : {p.a, p.b}) {
+    GameObject* receivers[2] = {side->gameObject(), nullptr};
+    if (Rigidbody2D* rb = side->attachedRigidbody()) receivers[1] = rb->gameObject();
+    for (GameObject* go : receivers)
+      if (go)
+        for (const auto& comp : go->components())
+          if (comp->stayHooks_ & hook) return true;
+  }
+  return false;
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
@@ -205,7 +249,13 @@ void PhysicsWorld::DeliverContacts() {
       begun = delivering_[i].contact == c && delivering_[i].type == PendingContact::Begin;
     if (begun) continue;
     PendingContact p{};
-    if (!Capture(c, PendingContact::Begin, true, p)) continue;  // the type is unused: the stage decides
+    if (!Capture(c, PendingContact::Begin, false, p)) continue;  // the type is unused: the stage decides
+    // Nobody on either side listens to contacts going on: nothing to deliver.
+    if (!StayHeard(p)) continue;
+    if (!p.sensor) {
+      p.pointCount = std::min(c->GetManifold()->pointCount, 2);
+      p.pointsLater = true;
+    }
     delivering_.push_back(p);
   }
   for (size_t i = 0; i < delivering_.size(); ++i) {
@@ -233,12 +283,18 @@ void PhysicsWorld::Deliver(const PendingContact& p, int stage) {
         col.otherCollider = self;
         col.rigidbody = other->attachedRigidbody();
         col.contactCount = p.pointCount;
-        for (int i = 0; i < p.pointCount; ++i) {
-          auto cp = p.points[static_cast<size_t>(i)];
-          if (side == 1) cp.normal = cp.normal * -1.0f;
-          col.contacts[static_cast<size_t>(i)] = cp;
+        if (p.pointsLater) {
+          col.source_ = p.contact;
+          col.flip_ = side == 1;
+        } else {
+          for (int i = 0; i < p.pointCount; ++i) {
+            auto cp = p.points[static_cast<size_t>(i)];
+            if (side == 1) cp.normal = cp.normal * -1.0f;
+            col.contacts[static_cast<size_t>(i)] = cp;
+          }
         }
       }
+      inCallback_ = &col;
       const auto& comps = go->components();
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
@@ -253,6 +309,7 @@ void PhysicsWorld::Deliver(const PendingContact& p, int stage) {
           else c->OnCollisionExit2D(col);
         }
       }
+      inCallback_ = nullptr;
     }
   }
 }
@@ -274,7 +331,10 @@ Rigidbody2D::~Rigidbody2D() {
 void Rigidbody2D::ReleaseBody() {
   if (!body_) return;
   World().NoteWake();  // Box2D wakes what rested on it as its contacts go
-  for (Collider2D* c : colliders_) c->fixture_ = nullptr;  // Box2D frees the fixtures with the body
+  for (Collider2D* c : colliders_) {
+    World().KeepPointsOf(c);
+    c->fixture_ = nullptr;  // Box2D frees the fixtures with the body
+  }
   World().world()->DestroyBody(body_);
   body_ = nullptr;
 }
@@ -319,6 +379,7 @@ void Rigidbody2D::OnDisable() { ReleaseBody(); }
 void Rigidbody2D::SetBodyType(RigidbodyType2D t) {
   World().NoteWake();
   type_ = t;
+  for (Collider2D* c : colliders_) World().KeepPointsOf(c);  // Box2D drops the body's contacts
   if (body_) body_->SetType(ToB2(t));
 }
 
@@ -441,6 +502,7 @@ void Collider2D::DestroyFixture() {
   if (!fixture_) return;
   b2Body* body = fixture_->GetBody();
   World().NoteWake();  // as above: what rested on this fixture wakes
+  World().KeepPointsOf(this);
   body->DestroyFixture(fixture_);
   fixture_ = nullptr;
 }

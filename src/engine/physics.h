@@ -32,14 +32,32 @@ struct ContactPoint2D {
 };
 
 // What a collision callback receives, from the receiver's side: `collider` is the other one.
+// Valid for the call only. The points of a contact that goes on ("stay") are worked out when
+// first read; a copy has them worked out already.
 struct Collision2D {
   GameObject* gameObject = nullptr;
   Collider2D* collider = nullptr;
   Collider2D* otherCollider = nullptr;  // the receiver's own collider
   Rigidbody2D* rigidbody = nullptr;
   int contactCount = 0;
-  std::array<ContactPoint2D, 2> contacts{};
-  const ContactPoint2D& GetContact(int i) const { return contacts.at(static_cast<size_t>(i)); }
+  mutable std::array<ContactPoint2D, 2> contacts{};
+  const ContactPoint2D& GetContact(int i) const {
+    Resolve();
+    return contacts.at(static_cast<size_t>(i));
+  }
+
+  Collision2D() = default;
+  Collision2D(const Collision2D& o) { *this = o; }
+  Collision2D& operator=(const Collision2D& o);
+
+ private:
+  friend class PhysicsWorld;
+  void Resolve() const {
+    if (source_) ResolveFrom();
+  }
+  void ResolveFrom() const;
+  mutable b2Contact* source_ = nullptr;  // the live contact while the points are not worked out
+  bool flip_ = false;                    // the receiver is the contact's second fixture
 };
 
 class Rigidbody2D : public Component {
@@ -194,6 +212,9 @@ class PhysicsWorld {
   void Register(Collider2D* c);
   void Unregister(Collider2D* c);
   void ForgetCollider(Collider2D* c);  // drop queued events that name it
+  // A fixture of `c` is about to go, and its Box2D contacts with it: contacts still being
+  // delivered that name it get their points worked out now.
+  void KeepPointsOf(Collider2D* c);
   // Something may have woken a body (moved, enabled, pushed, reshaped): the next pull looks.
   void NoteWake() { ++wakeStamp_; }
 
@@ -204,6 +225,7 @@ class PhysicsWorld {
   struct PendingContact {
     enum Type : uint8_t { Begin, End } type;
     bool sensor;
+    bool pointsLater;  // a contact that goes on: its points are worked out if a callback reads them
     Collider2D* a;
     Collider2D* b;
     b2Contact* contact;
@@ -216,10 +238,13 @@ class PhysicsWorld {
   class Listener;
   static bool Capture(b2Contact* c, PendingContact::Type type, bool withPoints, PendingContact& p);
   void Deliver(const PendingContact& p, int stage);  // stage 0 begin, 1 stay, 2 end
+  bool StayHeard(const PendingContact& p) const;     // some receiver has a stay hook for it
+  static void WorkOutPoints(PendingContact& p);
   std::unique_ptr<b2World> world_;
   std::unique_ptr<Listener> listener_;
   std::vector<PendingContact> pending_;
   std::vector<PendingContact> delivering_;
+  const Collision2D* inCallback_ = nullptr;  // the one a callback holds now
   std::vector<Rigidbody2D*> bodies_;
   std::vector<Collider2D*> colliders_;
   std::array<uint32_t, 32> matrix_;
