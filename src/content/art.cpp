@@ -170,13 +170,24 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()) {
   }
   for (auto& set : sets)
     for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
-  // The shop's banners are composed from the finished piece pictures of each pack.
+  // The shop's banners are composed from the finished piece pictures of each pack, when a banner
+  // is first shown (which draws that pack's pieces then, not at start).
   for (int skin = 0; skin < kArtSkinCount; ++skin) {
-    auto piece = [this, skin](int kind, std::string_view part) -> const engine::Texture* {
-      const engine::Sprite* s = part == "glasses" ? Find(fmt::format("fruit/{}/glasses", skin)) : Piece(skin, kind, part);
-      return s ? s->texture.get() : nullptr;
+    auto banner = std::make_shared<engine::Texture>();
+    banner->width = art::kBannerWidth;
+    banner->height = art::kBannerHeight;
+    engine::Texture* raw = banner.get();
+    banner->makePixels = [this, skin, raw] {
+      auto piece = [this, skin](int kind, std::string_view part) -> const engine::Texture* {
+        const engine::Sprite* s = part == "glasses" ? Find(fmt::format("fruit/{}/glasses", skin)) : Piece(skin, kind, part);
+        return s ? s->texture.get() : nullptr;
+      };
+      std::shared_ptr<engine::Texture> drawn = art::SkinBanner(skin, piece);
+      if (drawn->width == raw->width && drawn->height == raw->height) raw->pixels = std::move(drawn->pixels);
+      raw->makePixels = nullptr;
+      ++raw->version;
     };
-    Add(fmt::format("shop/banner/{}", skin), art::SkinBanner(skin, piece));
+    Add(fmt::format("shop/banner/{}", skin), std::move(banner));
   }
 }
 
@@ -260,7 +271,16 @@ const engine::Sprite* SpriteLibrary::FindDrawn(std::string_view name, bool draw)
     EnsureSkin(skin);
   }
   auto it = sprites_.find(name);  // the map itself never changes after the constructor
-  return it == sprites_.end() ? nullptr : it->second.get();
+  if (it == sprites_.end()) return nullptr;
+  // A banner asked for by name is composed then and there, as a skin set is.
+  if (draw && name.starts_with("shop/banner/")) {
+    engine::Texture& t = *it->second->texture;
+    if (t.pixels.empty() && t.makePixels) {
+      std::function<void()> make = t.makePixels;
+      make();
+    }
+  }
+  return it->second.get();
 }
 
 const engine::Sprite* SpriteLibrary::Find(std::string_view name) const { return FindDrawn(name, true); }

@@ -152,6 +152,9 @@ class SpriteLibrary {
   // draws the set when its pixels are first needed (the renderer asks, on its own thread). For the
   // game's piece table, which names every skin of every kind at start.
   const engine::Sprite* PieceSoon(int skin, int kind, std::string_view part) const;
+  // Find without drawing: a skin's sprite or a shop banner comes with a texture that is drawn when
+  // its pixels are first needed.
+  const engine::Sprite* FindSoon(std::string_view name) const { return FindDrawn(name, false); }
   // Starts drawing a skin set on a thread of its own; whoever needs it first waits for it.
   void DrawSoon(int skin) const;
   bool SkinDrawn(int skin) const;

@@ -144,6 +144,7 @@ std::vector<NamedArt> DrawAdArt();
 std::vector<NamedArt> DrawShopArt();
 // A pack's banner from that skin's own piece pictures; `piece` gives (kind, part) of the skin
 // ("glasses" with kind -1 for skin 2), nullptr where there is none.
+inline constexpr int kBannerWidth = 320, kBannerHeight = 180;  // what SkinBanner makes
 std::shared_ptr<engine::Texture> SkinBanner(
     int skin, const std::function<const engine::Texture*(int kind, std::string_view part)>& piece);
 

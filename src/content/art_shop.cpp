@@ -198,7 +198,7 @@ std::vector<NamedArt> DrawShopArt() {
 // Three of the pack's own pieces, small to big, on a band in the pack's colours: what the board
 // will look like in it. `piece` hands out that skin's textures by (kind, part).
 Texture SkinBanner(int skin, const std::function<const engine::Texture*(int kind, std::string_view part)>& piece) {
-  constexpr int W = 320, H = 180;
+  constexpr int W = kBannerWidth, H = kBannerHeight;
   Canvas cv(W, H);
   // Every pack keeps the kinds' colours on its pieces, so the band around them tells the packs
   // apart: a hue of its own around the colour wheel, toned by the pack's own mid-size piece.

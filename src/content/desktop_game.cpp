@@ -173,9 +173,9 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   BuildServices(assets);
   if (ads) BuildAdManager(*ads);
   if (SettingManager* s = SettingManager::Instance()) s->Load();
-  // Each pack's banner is drawn from its own piece art.
+  // Each pack's banner is drawn from its own piece art, when it is first shown.
   if (CoinShopManager* shop = CoinShopManager::Instance())
-    for (size_t k = 0; k < shop->products.size(); ++k) shop->products[k].Banner = lib.Get(fmt::format("shop/banner/{}", k));
+    for (size_t k = 0; k < shop->products.size(); ++k) shop->products[k].Banner = lib.FindSoon(fmt::format("shop/banner/{}", k));
   lib.DrawSoon(assets.currentSkin.Value());  // the equipped skin, drawn while the scene is built
 
   DesktopScene d;
