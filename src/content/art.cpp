@@ -116,10 +116,11 @@ void UsePiecePalette(ColorVision palette) {
   g_piecePalette = palette;
   std::vector<std::future<std::vector<art::NamedArt>>> sets;
   for (int skin = 0; skin < kArtSkinCount; ++skin)
-    sets.push_back(std::async(std::launch::async, art::DrawBodies, skin, palette));
+    if (library.SkinDrawn(skin)) sets.push_back(std::async(std::launch::async, art::DrawBodies, skin, palette));
+  // Skin sets not drawn yet take the palette when they are drawn.
   for (auto& set : sets)
     for (auto& a : set.get()) {
-      const engine::Sprite* sprite = library.Find(a.name);
+      const engine::Sprite* sprite = library.FindSoon(a.name);
       if (!sprite || !sprite->texture) continue;
       sprite->texture->pixels = std::move(a.texture->pixels);
       ++sprite->texture->version;
@@ -214,6 +215,13 @@ void SpriteLibrary::Install(int skin, std::vector<art::NamedArt> set) const {
     t.makePixels = nullptr;
     ++t.version;
   }
+  // The bodies in the palette chosen meanwhile, if it is not the game's own.
+  if (PiecePalette() != ColorVision::Off)
+    for (art::NamedArt& a : art::DrawBodies(skin, PiecePalette()))
+      if (auto it = sprites_.find(a.name); it != sprites_.end() && a.texture) {
+        it->second->texture->pixels = std::move(a.texture->pixels);
+        ++it->second->texture->version;
+      }
   // Pictures the drawing did not hand out (none should be) stop asking for it.
   for (const art::ArtLayout& l : art::SkinSetLayout(skin))
     if (auto it = sprites_.find(l.name); it != sprites_.end()) it->second->texture->makePixels = nullptr;
