@@ -241,6 +241,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
 
   d.popups = BuildPopups(assets, lib, table);
   gm->spawnTargetOverPopup = d.popups.overPopups;
+  gm->letterBox = d.popups.letterBox;
   if (PopupManager* pm = PopupManager::Instance()) pm->SetContainer(d.popups.container);
   // Coins fly over the popups; the merges' "+N" floats over the board, under the popups.
   auto& pool = s.pool->objects;

@@ -20,6 +20,8 @@
 #include "presentation/timeline.h"
 #include "services/event_log.h"
 #include "ui/popup.h"
+#include "ui/popup_last_chance.h"
+#include "ui/popups.h"
 #include "ui/scene_controller.h"
 
 namespace zumbly {
@@ -28,6 +30,31 @@ namespace {
 using json = nlohmann::ordered_json;
 constexpr float kFrame = 1.0f / 60.0f;
 }  // namespace
+
+HeadlessPopups BuildHeadlessPopups() {
+  HeadlessPopups out;
+  engine::GameObject* root = engine::GameObject::Create("Popups");
+  auto* container = root->AddComponent<PopupContainer>();
+  auto& list = container->PopupList();
+  list.assign(static_cast<size_t>(PopupKind::End), nullptr);
+  auto make = [root](const char* name) { return engine::GameObject::Create(name, root->transform()); };
+  engine::GameObject* lc = make("PopupLastChance");
+  out.lastChance = lc->AddComponent<PopupLastChance>();
+  for (engine::Button** b : {&out.lastChance->continueButton, &out.lastChance->noThanksButton}) {
+    engine::GameObject* g = engine::GameObject::Create("Button", lc->transform());
+    g->AddComponent<engine::RectTransform>()->sizeDelta = {0, 0};
+    *b = g->AddComponent<engine::Button>();
+  }
+  list[static_cast<size_t>(PopupKind::PopupLastChance)] = out.lastChance;
+  out.networkStatus = make("PopupNetworkStatus")->AddComponent<Popup>();
+  list[static_cast<size_t>(PopupKind::PopupNetworkStatus)] = out.networkStatus;
+  list[static_cast<size_t>(PopupKind::PopupLoading)] = make("PopupLoading")->AddComponent<PopupLoading>();
+  container->AssignKinds();
+  for (Popup* p : list)
+    if (p) p->gameObject()->SetActive(false);
+  if (PopupManager* pm = PopupManager::Instance()) pm->SetContainer(container);
+  return out;
+}
 
 HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   HeadlessResult result;
@@ -60,9 +87,11 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     if (SceneController* sc = SceneController::Instance()) sc->SetCurrentSceneName(kInGameScene);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
     InGameScene scene;
+    HeadlessPopups popups;
     {
       engine::Engine::BuildScope build;
       scene = BuildInGameScene(assets);
+      popups = BuildHeadlessPopups();
     }
     GameManager* gm = scene.controller;
     bool ended = false;
@@ -116,9 +145,32 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     double gameStart = engine.timeState().unscaledTime;
     int dropsAtGameStart = gm->dropCount();
     auto gameWallStart = std::chrono::steady_clock::now();
+    bool tapDown = false;
     const int games = replay ? replay->game : o.games;
     while (result.gamesFinished < games) {
-      if (!replay) bot.BeforeFrame(kFrame);
+      // The bot says yes to the last chance and taps the highest piece; it dismisses the
+      // network notice of a failed ad. Otherwise it drops pieces.
+      // A replay answers the popups as the run did; its taps on the board come from the record.
+      if (popups.lastChance->IsOpen()) {
+        if (popups.lastChance->ButtonsReady()) popups.lastChance->OnContinue();
+      } else if (popups.networkStatus->IsOpen()) {
+        popups.networkStatus->Close();
+      } else if (replay) {
+      } else if (gm->DuringLastChance()) {
+        Fruit* top = nullptr;
+        for (Fruit* f : Fruit::ActivatedFruits())
+          if (f != gm->CurrentFruit() && (!top || f->transform()->position().y > top->transform()->position().y)) top = f;
+        if (top && gm->mainCamera) {
+          engine::Vector3 at = gm->mainCamera->WorldToScreenPoint(top->transform()->position());
+          pointer.pos = {at.x, at.y};
+        }
+        tapDown = !tapDown;
+        pointer.down = tapDown;
+      } else if (gm->LastChanceSequenceFlag()) {
+        pointer.down = tapDown = false;  // the ad, then the piece changing: nothing to do
+      } else {
+        bot.BeforeFrame(kFrame);
+      }
       engine.Frame(kFrame);
       ++frame;
       if (replay && frame > replay->endFrame) {
@@ -146,6 +198,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       line["merges"] = stats.merges;
       line["largest_kind"] = stats.largestKind;
       line["best"] = assets.cloudData.MaxScore;
+      line["last_chance_used"] = gm->IsLastChanceUsed();
       line["sim_seconds"] = std::round(played * 1000.0) / 1000.0;
       line["wall_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gameWallStart).count();
       ++result.gamesFinished;

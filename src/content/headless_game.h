@@ -40,6 +40,18 @@ struct HeadlessResult {
   bool replayDiverged = false;     // a replay's game did not end on the frame its record says
 };
 
+class PopupLastChance;
+class Popup;
+
+// The popups the headless game needs, without pictures: the last chance with its two buttons,
+// the loading ring and the network notice of the ads. Made in the current scene (call inside a
+// build scope) and handed to the popup manager; all start closed.
+struct HeadlessPopups {
+  PopupLastChance* lastChance = nullptr;
+  Popup* networkStatus = nullptr;
+};
+HeadlessPopups BuildHeadlessPopups();
+
 HeadlessResult RunHeadless(const HeadlessOptions& options, std::ostream& out);
 
 }  // namespace zumbly

@@ -11,7 +11,9 @@
 #include "presentation/screen_fit.h"
 #include "presentation/tween.h"
 #include "text/text_keys.h"
+#include "presentation/letter_box.h"
 #include "ui/popup_gameover.h"
+#include "ui/popup_last_chance.h"
 #include "ui/popup_ranking.h"
 #include "ui/popups.h"
 #include "ui/popup_settings.h"
@@ -103,6 +105,42 @@ PopupGameover* BuildGameover(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->coinRewardTime = &a.coinRewardTime;
   p->cloudData = &a.cloudData;
   return p;
+}
+
+PopupLastChance* BuildLastChance(const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
+  auto* p = PopupRoot<PopupLastChance>("PopupLastChance", c);
+  engine::Transform* t = Panel(p->transform(), {920, 900}, lib.Get("ui/popup_small"))->transform();
+  Title(t, 420, lib, table, keys::kLastChanceTitle);
+  Body(t, "Text", 190, table, keys::kLastChanceText);
+  p->continueButton = WideButton("ContinueButton", t, {0, -70}, {560, 170}, lib.Get("ui/button_green"), table,
+                                 keys::kLastChanceContinue);
+  engine::Transform* cont = p->continueButton->transform();
+  engine::Image* streak = Picture("Light", cont, {-430, 0}, {46, 150}, nullptr);
+  streak->color = {1, 1, 1, 0.35f};
+  streak->raycastTarget = false;
+  p->lightEffect = streak->rectTransform();
+  p->continueIcon = Picture("Icon", cont, {-215, 0}, {96, 96}, lib.Get("ui/loading_ring"));
+  p->continueIcon->raycastTarget = false;
+  p->noThanksButton = WideButton("NoThanksButton", t, {0, -300}, {420, 130}, lib.Get("ui/button_grey"), table,
+                                 keys::kLastChanceNoThanks);
+  return p;
+}
+
+// Two black bars, in from the top and the bottom edges.
+LetterBox* BuildLetterBox(engine::Transform* c) {
+  engine::RectTransform* root = Stretch("LetterBox", c);
+  auto* box = root->gameObject()->AddComponent<LetterBox>();
+  for (bool top : {true, false}) {
+    engine::RectTransform* bar = Rect(top ? "Top" : "Bottom", root->transform(), {0, 0}, {0, 0}, {0.5f, top ? 1.0f : 0.0f}, false);
+    bar->anchorMin = {0, top ? 1.0f : 0.0f};
+    bar->anchorMax = {1, top ? 1.0f : 0.0f};
+    bar->pivot = {0.5f, top ? 1.0f : 0.0f};
+    auto* img = bar->gameObject()->AddComponent<engine::Image>();
+    img->color = {0, 0, 0, 1};
+    img->raycastTarget = false;  // the player taps the board between the bars
+    (top ? box->top : box->bottom) = bar;
+  }
+  return box;
 }
 
 PopupReview* BuildReview(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
@@ -224,7 +262,9 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
 
   // Later kinds draw over earlier ones: the review over the game over, the loading ring and the
   // alert over everything, the quit confirmation last of all.
+  out.letterBox = BuildLetterBox(c);
   out.gameover = BuildGameover(assets, lib, table, c);
+  out.lastChance = BuildLastChance(lib, table, c);
   out.ranking = BuildRankingPopup(assets, lib, table, c);  // over the game over, which opens it
   ShopPopups shop = BuildShopPopups(assets, lib, table, c);
   out.shop = shop.shop;
@@ -240,6 +280,7 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
   list.assign(static_cast<size_t>(PopupKind::End), nullptr);
   list[static_cast<size_t>(PopupKind::PopupGameover)] = out.gameover;
   list[static_cast<size_t>(PopupKind::PopupRanking)] = out.ranking;
+  list[static_cast<size_t>(PopupKind::PopupLastChance)] = out.lastChance;
   list[static_cast<size_t>(PopupKind::PopupReview)] = out.review;
   list[static_cast<size_t>(PopupKind::PopupLoading)] = out.loading;
   list[static_cast<size_t>(PopupKind::PopupNetworkStatus)] = out.networkStatus;
@@ -248,7 +289,7 @@ Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleShe
   list[static_cast<size_t>(PopupKind::PopupSettings)] = out.settings;
   list[static_cast<size_t>(PopupKind::PopupDebug)] = out.debug;
   out.container->AssignKinds();
-  for (Popup* p : {static_cast<Popup*>(out.gameover), static_cast<Popup*>(out.ranking), static_cast<Popup*>(out.review), static_cast<Popup*>(out.loading),
+  for (Popup* p : {static_cast<Popup*>(out.lastChance), static_cast<Popup*>(out.gameover), static_cast<Popup*>(out.ranking), static_cast<Popup*>(out.review), static_cast<Popup*>(out.loading),
                    static_cast<Popup*>(out.networkStatus), static_cast<Popup*>(out.alert), static_cast<Popup*>(out.quit),
                    static_cast<Popup*>(out.shop), static_cast<Popup*>(out.settings), static_cast<Popup*>(out.debug)})
     p->gameObject()->SetActive(false);

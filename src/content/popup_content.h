@@ -16,6 +16,8 @@ class PopupAlert;
 class PopupLoading;
 class PopupNetworkStatus;
 class PopupReview;
+class PopupLastChance;
+class LetterBox;
 class PopupRanking;
 class PopupShop;
 class PopupSettings;
@@ -32,6 +34,8 @@ struct Popups {
   PopupAlert* alert = nullptr;
   PopupShop* shop = nullptr;
   PopupSettings* settings = nullptr;  // also the desktop's pause screen
+  PopupLastChance* lastChance = nullptr;
+  LetterBox* letterBox = nullptr;  // the last chance's bars, over the board and under the popups
   PopupDebug* debug = nullptr;
   PopupClose* quit = nullptr;  // not a kind of the container: the desktop opens it itself
   engine::Transform* overPopups = nullptr;  // coins and coin texts fly here, over every popup

@@ -25,6 +25,7 @@ class Deadline;
 class DottedLine;
 class CloudData;
 class Timeline;
+class LetterBox;
 struct BoardBounds;
 class InGame;
 
@@ -135,6 +136,15 @@ class GameManager : public engine::Component {
   // shop turns to its coin tab.
   engine::Event<>& BuyCoin() { return buyCoin_; }
 
+  // ---- the last chance
+  LetterBox* letterBox = nullptr;  // none: the sequence goes on without the bars
+  Fruit* degenFruit = nullptr;       // the tapped piece, while it blanches and shrinks
+  Fruit* degenratedFruit = nullptr;  // the fresh One that takes its place
+  // The player said yes: pause, mark the chance used and show the rewarded ad.
+  void ActivateLastChance();
+  void OnRewardedClosed();
+  void OnRewardedFailed();
+
   void Pause();
   void Resume();
   void ForceResume();
@@ -219,6 +229,8 @@ class GameManager : public engine::Component {
   // a game's life
   bool isFirstLoad_ = true;
   engine::Subscription cloudLoaded_;
+  engine::Subscriptions adNotices_;
+  void FinishLastChance();
   bool isApplicationBackground_ = false;
   int pauseCount_ = 0;
   bool isLastChanceUsed_ = false;

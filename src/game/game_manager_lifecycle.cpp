@@ -19,9 +19,11 @@
 #include "game/object_pool.h"
 #include "game/saved_board.h"
 #include "game/sfx.h"
+#include "presentation/letter_box.h"
 #include "presentation/timeline.h"
 #include "presentation/tween.h"
 #include "services/platform.h"
+#include "services/ad_manager.h"
 #include "services/services.h"
 #include "ui/popup.h"
 
@@ -41,6 +43,10 @@ void GameManager::Start() {
     if (t) t->Preload();
   // The record outlives the board scene; the handle takes this controller off it when it goes.
   if (cloudData) cloudLoaded_ = cloudData->OnLoaded().Subscribe<&GameManager::OnCloudLoaded>(this);
+  if (AdManager* ads = AdManager::Instance()) {
+    adNotices_ += ads->OnRewardedClosed().Subscribe<&GameManager::OnRewardedClosed>(this);
+    adNotices_ += ads->OnRewardedFailed().Subscribe<&GameManager::OnRewardedFailed>(this);
+  }
   Load();
   FruitSettings* s = fruitSettings;
   PlayMusicForSkin(s && s->currentSkin && s->currentSkin->Value() == 0);
@@ -271,6 +277,35 @@ void GameManager::Share(const std::string& subject, const std::string& url) { Sh
 
 // ------------------------------------------------------------------ last chance: picking a piece
 
+void GameManager::ActivateLastChance() {
+  Pause();
+  isLastChanceUsed_ = true;
+  lastChanceSequenceFlag_ = true;
+  if (AdManager* ads = AdManager::Instance()) ads->ShowRewardedAd();
+  else OnRewardedClosed();  // no ad service in this build: the chance is given as if watched
+}
+
+void GameManager::OnRewardedClosed() {
+  engine::Log::Info("OnRewardedClosed");
+  if (PopupManager* pm = PopupManager::Instance()) pm->ClosePopup(PopupKind::PopupSettings);
+  if (!lastChanceSequenceFlag_) return;  // a coin gift's ad: nothing of the board's
+  auto pickNow = [this] { duringLastChance_ = true; };
+  if (letterBox) letterBox->In(0.5f, pickNow);
+  else pickNow();
+}
+
+void GameManager::OnRewardedFailed() {
+  // The board's pause is the last chance's own only while its sequence runs; a coin gift that
+  // fails under the game-over popup must not lift that popup's pause.
+  if (lastChanceSequenceFlag_) Resume();
+  if (PopupManager* pm = PopupManager::Instance()) {
+    pm->ClosePopup(PopupKind::PopupSettings);
+    pm->ClosePopup(PopupKind::PopupLoading);
+  }
+  lastChanceSequenceFlag_ = false;
+  if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupNetworkStatus);
+}
+
 void GameManager::PickLastChancePiece(engine::Vector2 screenPos) {
   Vector3 world = mainCamera ? mainCamera->ScreenToWorldPoint({screenPos.x, screenPos.y, 0}) : Vector3{screenPos.x, screenPos.y, 0};
   engine::RaycastHit2D hit = engine::Physics2D::GetRayIntersection({world.x, world.y, -10}, {0, 0, 1}, 1000.0f,
@@ -279,28 +314,36 @@ void GameManager::PickLastChancePiece(engine::Vector2 screenPos) {
   Fruit* picked = hit.collider->gameObject()->GetComponent<Fruit>();
   if (!picked) return;
   duringLastChance_ = false;
-  // The replacement is made half-way through (the interrupt) and used at the end (the callback).
-  auto replacement = std::make_shared<Fruit*>(nullptr);
+  degenFruit = picked;
+  degenratedFruit = nullptr;
+  // The replacement is made after the blanching (the interrupt) and freed of its hold when the
+  // tapped piece has shrunk away (the callback).
   picked->Degeneration(
       1.0f,
-      [replacement](Fruit* degenerated) {
+      [this](Fruit* degenerated) {
         if (ObjectPool* pool = ObjectPool::Instance()) pool->Free(degenerated->gameObject());
-        if (*replacement) (*replacement)->SetColliderEnabled(true);
+        if (degenratedFruit) degenratedFruit->SetColliderEnabled(true);
+        degenFruit = nullptr;
       },
-      [this, picked, replacement] {
+      [this] {
         ObjectPool* pool = ObjectPool::Instance();
         engine::GameObject* obj = pool ? pool->Allocate(ObjectPoolKind::Fruit1) : nullptr;
         Fruit* one = obj ? obj->GetComponent<Fruit>() : nullptr;
-        *replacement = one;
-        if (!one) return;
-        one->transform()->SetLocalPosition(picked->transform()->localPosition());
+        degenratedFruit = one;
+        if (!one) return FinishLastChance();
+        if (degenFruit) one->transform()->SetLocalPosition(degenFruit->transform()->localPosition());
         one->SetColliderEnabled(true);
         if (one->Rigid()) one->Rigid()->SetGravityScale(1.0f);
-        one->FadeIn([this] {
-          Resume();
-          duringLastChance_ = false;
-        }, 0.3f);
+        one->FadeIn([this] { FinishLastChance(); }, 0.3f);
       });
+}
+
+void GameManager::FinishLastChance() {
+  Resume();
+  duringLastChance_ = false;
+  auto done = [this] { lastChanceSequenceFlag_ = false; };
+  if (letterBox) letterBox->Out(0.5f, done);
+  else done();
 }
 
 }  // namespace zumbly
