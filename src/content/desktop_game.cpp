@@ -38,6 +38,7 @@
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
 #include "services/event_log.h"
+#include "ui/popup_last_chance.h"
 #include "ui/scene_controller.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
@@ -444,6 +445,9 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
         const int maxFrames = 400 * 600;
         int settled = 0;
         for (int i = 0; going && i < maxFrames && settled < 20; ++i) {
+          // The picture is of the game's end: the last chance is declined once it may be.
+          PopupLastChance* offer = scene.popups.lastChance;
+          if (offer && offer->IsOpen() && offer->ButtonsReady()) offer->noThanksButton->Press();
           bot.BeforeFrame(kFrame);
           engine.Frame(kFrame);
           going = goOn();
