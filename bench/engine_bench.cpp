@@ -359,5 +359,9 @@ int main(int argc, char** argv) {
   int states = 0;
   double botRatio = BotGameRatio(&states);
   std::printf("engine/raw step ratio, greedy bot game states (%d states): %.2f\n", states, botRatio);
+  std::fflush(stdout);
+  // The board goes before main returns, while the process-wide state it resets still exists.
+  s.raw.reset();
+  s.board.reset();
   return 0;
 }
