@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/db_file.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -141,29 +142,6 @@ sqlite3* TryOpen(const fs::path& file, OpenFailure& failure) {
   return db;
 }
 
-fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
-  fs::path p = file;
-  p += suffix;
-  return p;
-}
-
-// Moves "<file>" to "<file>.corrupt-<n>" with the first free n. Its write-ahead log goes with
-// it: left behind, SQLite would replay the old log into the fresh file.
-std::optional<fs::path> MoveAside(const fs::path& file) {
-  std::error_code ec;
-  fs::path target;
-  for (int n = 1;; ++n) {
-    target = WithSuffix(file, ".corrupt-" + std::to_string(n));
-    if (!fs::exists(target, ec) && !fs::exists(WithSuffix(target, "-wal"), ec)) break;
-  }
-  fs::rename(file, target, ec);
-  if (ec) return std::nullopt;
-  fs::path wal = WithSuffix(file, "-wal");
-  if (fs::exists(wal, ec)) fs::rename(wal, WithSuffix(target, "-wal"), ec);
-  fs::remove(WithSuffix(file, "-shm"), ec);
-  return target;
-}
-
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
@@ -188,7 +166,7 @@ std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& file) {
     Log::Error("preferences: cannot open {} ({})", file.string(), failure.reason);
     return nullptr;
   }
-  std::optional<fs::path> aside = MoveAside(file);
+  std::optional<fs::path> aside = MoveDatabaseAside(file);
   if (!aside) {
     Log::Error("preferences: {} is unreadable ({}) and cannot be moved aside", file.string(), failure.reason);
     return nullptr;

@@ -11,6 +11,7 @@
 #include <random>
 #include <system_error>
 
+#include "engine/db_file.h"
 #include "engine/log.h"
 #include "engine/utf8.h"
 
@@ -67,29 +68,6 @@ const char* CycleWord(LeaderboardUpdateCycle c) {
 bool IsBadFileCode(int rc) {
   int primary = rc & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-fs::path WithSuffix(const fs::path& file, const std::string& suffix) {
-  fs::path p = file;
-  p += suffix;
-  return p;
-}
-
-// Moves "<file>" (and its write-ahead log, which SQLite would replay into a fresh file) to
-// "<file>.corrupt-<n>" with the first free n.
-std::optional<fs::path> MoveAside(const fs::path& file) {
-  std::error_code ec;
-  fs::path target;
-  for (int n = 1;; ++n) {
-    target = WithSuffix(file, ".corrupt-" + std::to_string(n));
-    if (!fs::exists(target, ec) && !fs::exists(WithSuffix(target, "-wal"), ec)) break;
-  }
-  fs::rename(file, target, ec);
-  if (ec) return std::nullopt;
-  fs::path wal = WithSuffix(file, "-wal");
-  if (fs::exists(wal, ec)) fs::rename(wal, WithSuffix(target, "-wal"), ec);
-  fs::remove(WithSuffix(file, "-shm"), ec);
-  return target;
 }
 
 std::string SystemUserName() {
@@ -265,7 +243,7 @@ std::unique_ptr<LocalPlatform> LocalPlatform::Open(Options o) {
   } else {
     db->db = TryOpen(file.string(), failure);
     if (!db->db && failure.fileIsBad) {
-      if (std::optional<fs::path> aside = MoveAside(file)) {
+      if (std::optional<fs::path> aside = engine::MoveDatabaseAside(file)) {
         Log::Warning("game services: {} is unreadable ({}); moved it to {} and starting new boards", file.string(),
                      failure.reason, aside->string());
         db->db = TryOpen(file.string(), failure);
