@@ -30,9 +30,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), why.c_str());
       return 2;
     }
-    if (record.flavour != zumbly::BuildFlavour()) {
-      std::fprintf(stderr, "zumbly: --replay %s: recorded by the %s build; this is the %s build\n", c.replay.c_str(),
-                   record.flavour.c_str(), zumbly::BuildFlavour().c_str());
+    if (!zumbly::FlavourReplaysHere(record.flavour, &why)) {
+      std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), why.c_str());
       return 2;
     }
     zumbly::HeadlessOptions ro;

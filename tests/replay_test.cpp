@@ -121,7 +121,7 @@ TEST(Replay, BrokenRecordsAreRefusedWithOneLine) {
   std::string version = good;
   version.replace(0, std::string("zumbly-replay 1").size(), "zumbly-replay 2");
   std::string flavour = good;
-  flavour.replace(flavour.find("native-"), 7, "alien--");
+  flavour.replace(flavour.find("flavour fp1"), 11, "flavour fp9");
   struct Case {
     const char* name;
     std::string bytes;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/float_path.h"
+
 namespace zumbly {
 
 namespace {
@@ -51,17 +53,32 @@ bool FloatBits(std::string_view s, float& out) {
 }  // namespace
 
 std::string BuildFlavour() {
-#if defined(__EMSCRIPTEN__)
-  return "browser-wasm32";
-#elif defined(__x86_64__)
-  return "native-x86_64";
+  // The board's maths comes from engine/float_path on every build, and x86-64 and wasm32 do
+  // plain IEEE float and double arithmetic, so those two share records. Another architecture
+  // (another compiler's Box2D, maybe with fused multiply-adds) is kept apart until shown equal.
+#if defined(__EMSCRIPTEN__) || defined(__x86_64__)
+  return engine::kFloatPathName;
 #elif defined(__aarch64__)
-  return "native-aarch64";
+  return std::string(engine::kFloatPathName) + "-aarch64";
 #elif defined(__i386__)
-  return "native-i386";
+  return std::string(engine::kFloatPathName) + "-i386";
 #else
-  return "native-other";
+  return std::string(engine::kFloatPathName) + "-other";
 #endif
+}
+
+bool FlavourReplaysHere(const std::string& flavour, std::string* error) {
+  const std::string here = BuildFlavour();
+  if (flavour == here) return true;
+  if (error) {
+    // Records made before the builds shared one float path named the build that made them.
+    const bool older = flavour.rfind("native-", 0) == 0 || flavour.rfind("browser-", 0) == 0;
+    *error = older ? fmt::format("recorded by the {} build on its own maths library; this build replays records of "
+                                 "float path {} only",
+                                 flavour, here)
+                   : fmt::format("recorded by the {} build; this is the {} build", flavour, here);
+  }
+  return false;
 }
 
 std::string FormatReplay(const ReplayRecord& r) {

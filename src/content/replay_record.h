@@ -3,7 +3,7 @@
 // checksum. A truncated, damaged or foreign record is refused with one line, never replayed.
 //
 //   zumbly-replay 1
-//   flavour native-x86_64
+//   flavour fp1       (the float path that played it: see BuildFlavour)
 //   seed 7
 //   ads fill
 //   best 0
@@ -42,9 +42,11 @@ struct ReplayRecord {
   std::vector<ReplayInput> inputs;
 };
 
-// The build that plays: the float results of its maths library decide the physics, so a record
-// replays bit for bit only on the flavour that made it.
+// The build that plays: the float results of its maths decide the physics, so a record replays
+// bit for bit only on the flavour that made it. Builds on one float path share a flavour.
 std::string BuildFlavour();
+// True when a record of `flavour` replays on this build; else false with one line in `error`.
+bool FlavourReplaysHere(const std::string& flavour, std::string* error);
 
 std::string FormatReplay(const ReplayRecord& record);
 // False, with one line in `error`, for anything but a whole, unchanged record of this version.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/float_path.h"
 #include "engine/scene.h"
 
 namespace engine {
@@ -71,7 +72,8 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
   for (const Transform* t = this; t; t = t->parent_) {
     float sx = p.x * t->localScale_.x, sy = p.y * t->localScale_.y;
     float a = t->localEulerAngles_.z * kDeg2Rad;
-    float c = std::cos(a), s = std::sin(a);
+    float s, c;
+    FloatSinCos(a, &s, &c);
     p = {t->localPosition_.x + c * sx - s * sy, t->localPosition_.y + s * sx + c * sy, t->localPosition_.z + p.z};
   }
   return p;
@@ -83,7 +85,8 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
   p = p - localPosition_;
   float a = -localEulerAngles_.z * kDeg2Rad;
-  float c = std::cos(a), s = std::sin(a);
+  float s, c;
+  FloatSinCos(a, &s, &c);
   float rx = c * p.x - s * p.y, ry = s * p.x + c * p.y;
   auto inv = [](float v) { return std::fabs(v) > 1e-12f ? 1.0f / v : 0.0f; };
   return {rx * inv(localScale_.x), ry * inv(localScale_.y), p.z};

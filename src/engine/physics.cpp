@@ -7,6 +7,7 @@
 
 #include "engine/assert.h"
 #include "engine/engine.h"
+#include "engine/float_path.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -473,8 +474,9 @@ Vector2 Collider2D::ShapeCenter() const {
     return {offset_.x * s.x, offset_.y * s.y};
   }
   Vector3 w = transform()->TransformPoint({offset_.x, offset_.y, 0}) - bodyT->position();
-  float a = -bodyT->worldRotationZ() * kDeg2Rad;
-  return {std::cos(a) * w.x - std::sin(a) * w.y, std::sin(a) * w.x + std::cos(a) * w.y};
+  float s, c;
+  FloatSinCos(-bodyT->worldRotationZ() * kDeg2Rad, &s, &c);
+  return {c * w.x - s * w.y, s * w.x + c * w.y};
 }
 
 void Collider2D::CreateFixture() {
