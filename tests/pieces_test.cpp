@@ -103,7 +103,8 @@ TEST(Pieces, TwoElevensVanishWithEveryCelebrationAndPayNothing) {
   EXPECT_EQ(b.assets().coin.Value(), 0);
   EXPECT_EQ(b.controller()->coinsCreated(), 0);
   EXPECT_EQ(b.controller()->celebrations(),
-            (std::vector<std::string>{"doge01", "doge02", "doge03", "fanfare01", "fanfare02", "fanfare03", "fireworks"}));
+            (std::vector<std::string>{"doge01", "doge02", "doge03", "fanfare01", "fanfare02", "fanfare03", "fireworks",
+                                      "doge04", "flash", "shake"}));
   for (const char* s : {"combine3", "doge1", "doge2", "doge3", "firework"}) EXPECT_TRUE(Requested(s)) << s;
   EXPECT_EQ(b.controller()->vibrations().back(), 100);
 }
@@ -116,7 +117,7 @@ TEST(Pieces, BigMergesPayCoinsAndCelebrate) {
   };
   for (const Case& c : {Case{FruitKind::Seven, 0, {}}, Case{FruitKind::Eight, 250, {"doge01", "fanfare01"}},
                         Case{FruitKind::Nine, 500, {"doge02", "fanfare02"}},
-                        Case{FruitKind::Ten, 2000, {"doge03", "fanfare03", "fireworks"}}}) {
+                        Case{FruitKind::Ten, 2000, {"doge03", "fanfare03", "fireworks", "flash", "shake"}}}) {
     BoardFixture b;
     float r = WorldRadius(b, c.kind);
     b.Place(c.kind, {-r * 0.98f, -6 + r});

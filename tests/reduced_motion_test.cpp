@@ -1,11 +1,12 @@
-// With reduced motion on, a big merge still pays and sounds, but nothing bursts over the board and
-// the camera stays where it is; a shaker asked to shake stays put.
+// With reduced motion on, a big merge still pays, sounds and celebrates calmly, but the screen
+// neither flashes nor shakes; a shaker asked to shake stays put.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/ui.h"
 #include "game/sfx.h"
 #include "presentation/object_shaker.h"
 #include "support/board_fixture.h"
@@ -20,7 +21,7 @@ bool Requested(const std::string& name) {
   return std::find(r.begin(), r.end(), name) != r.end();
 }
 
-TEST(ReducedMotion, ABigMergeMovesNoCameraAndBurstsNothing) {
+TEST(ReducedMotion, ABigMergeNeitherShakesNorFlashesButStillCelebrates) {
   for (bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "reduced" : "full motion");
     BoardFixture b;
@@ -30,21 +31,33 @@ TEST(ReducedMotion, ABigMergeMovesNoCameraAndBurstsNothing) {
                                     engine::GameObject::Create("Fanfare03", nullptr, false)};
     gm->fireworks = bursts[0];
     gm->fanfare03 = bursts[1];
-    const engine::Vector3 camera = gm->mainCamera ? gm->mainCamera->transform()->position() : engine::Vector3{};
+    engine::GameObject* flashObj = engine::GameObject::Create("Flash", nullptr, false);
+    gm->flash = flashObj->AddComponent<engine::Image>();
+    gm->flash->color = {1, 1, 1, 0};
+    engine::GameObject* cameraObj = engine::GameObject::Create("Camera");
+    cameraObj->transform()->SetLocalPosition({0, -0.4f, -10});
+    gm->shaker = cameraObj->AddComponent<ObjectShaker>();
+    gm->shaker->reducedMotion = &b.assets().reducedMotion;
     float r = b.assets().fruitSettings.data[static_cast<size_t>(FruitKind::Ten)].Radius * Fruit::WEIGHT;
     b.Place(FruitKind::Ten, {-r * 0.98f, -6 + r});
     b.Place(FruitKind::Ten, {r * 0.98f, -6 + r});
     b.Step(2);
     EXPECT_EQ(b.CountOf(FruitKind::Eleven), 1);
     EXPECT_TRUE(Requested("firework")) << "the sound is no motion";
-    for (engine::GameObject* o : bursts) EXPECT_EQ(o->activeSelf(), !reduced) << o->name();
-    if (gm->mainCamera) {
-      const engine::Vector3 now = gm->mainCamera->transform()->position();
-      EXPECT_EQ(now.x, camera.x);
-      EXPECT_EQ(now.y, camera.y);
-    }
+    // The fanfare and the fireworks play either way: their calm versions read the same switch.
+    for (engine::GameObject* o : bursts) EXPECT_TRUE(o->activeSelf()) << o->name();
+    EXPECT_EQ(flashObj->activeSelf(), !reduced);
+    EXPECT_EQ(gm->flash->color.a > 0.5f, !reduced) << gm->flash->color.a;
+    b.Step(3);
+    const engine::Vector3 p = cameraObj->transform()->localPosition();
+    EXPECT_EQ(gm->shaker->IsShakeOn(), !reduced);
+    EXPECT_EQ(p.x == 0 && p.y == -0.4f, reduced) << p.x << "," << p.y;
     b.StepSeconds(1.0f);
     EXPECT_EQ(b.assets().coin.Value(), 2000);
+    // Over: the flash is clear again with its old colour, the camera back where it stood.
+    EXPECT_EQ(gm->flash->color.a, 0.0f);
+    EXPECT_EQ(gm->flash->color.r, 1.0f);
+    EXPECT_EQ(cameraObj->transform()->localPosition().y, -0.4f);
   }
 }
 

@@ -154,6 +154,7 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()) {
   sets.push_back(std::async(std::launch::async, art::DrawRankingArt));
   sets.push_back(std::async(std::launch::async, art::DrawAdArt));
   sets.push_back(std::async(std::launch::async, art::DrawShopArt));
+  sets.push_back(std::async(std::launch::async, art::DrawCelebrationArt));
   // Every skin's sprites now, at their sizes, with textures that wait for their pixels.
   for (int skin = 0; skin < kArtSkinCount; ++skin) {
     std::vector<std::shared_ptr<engine::Texture>> pictures;

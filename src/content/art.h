@@ -51,6 +51,13 @@
 //   ui/share ui/gift  96x96     white share mark, gift box
 //   ui/loading_ring   128x128   three quarters of a ring, bright at its head
 //   fx/cheer/0..3     256x256   the celebration characters, beaming, arms up
+//   fx/trumpet/0 fx/trumpet/1  256x128  a fanfare's trumpet, bell to the right / to the left
+//   fx/note           64x64     an eighth note (white: tinted by its image)
+//   fx/confetti       24x12     a flake of confetti (white)
+//   fx/cheer4/body    256x256   the fourth character's body and face, without arms
+//   fx/cheer4/limb    40x100    an arm segment, upright: its joint 14 px over the bottom, the next 72 px above
+//   fx/cheer4/hand    56x56     a mitten, its wrist at the bottom
+//   fx/cheer4/crown   128x96    a crown that sits on its bottom edge
 //   ui/medal_gold ui/medal_silver ui/medal_bronze   96x96 medals of the first three places
 //   ui/rank_row ui/rank_row_mine   420x48   a ranking row's plate, and the player's own (half size)
 //   ui/close          96x96     white cross for a round plate

@@ -140,6 +140,8 @@ std::vector<NamedArt> DrawPopupArt();
 std::vector<NamedArt> DrawRankingArt();
 // The house ads: the two cards, the badge, the countdown ring, the close mark, the banner.
 std::vector<NamedArt> DrawAdArt();
+// The fanfare's trumpets, notes and confetti and the fourth character's parts.
+std::vector<NamedArt> DrawCelebrationArt();
 // The shop's and the settings' switches, tabs, cards and icons.
 std::vector<NamedArt> DrawShopArt();
 // A pack's banner from that skin's own piece pictures; `piece` gives (kind, part) of the skin

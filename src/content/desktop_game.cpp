@@ -16,6 +16,7 @@
 #include "content/autoplay_bot.h"
 #include "content/desktop_share.h"
 #include "content/desktop_pause.h"
+#include "content/celebration_content.h"
 #include "content/hud_content.h"
 #include "content/popup_content.h"
 #include "content/scenes.h"
@@ -36,6 +37,7 @@
 #include "game/game_manager.h"
 #include "game/in_game_camera_scaler.h"
 #include "game/warning_line.h"
+#include "presentation/object_shaker.h"
 #include "presentation/timeline.h"
 #include "services/event_log.h"
 #include "ui/popup_last_chance.h"
@@ -234,11 +236,26 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   if (debugTools) hud.inGame->showDebug = true;
   hud.canvas->gameObject()->AddComponent<DesktopPause>();
 
-  Celebrations cheers = BuildCelebrations(lib);
+  Celebrations cheers = BuildCelebrations(lib, &assets.reducedMotion);
+  d.celebrations = cheers;
   gm->doge01 = cheers.doge[0];
   gm->doge02 = cheers.doge[1];
   gm->doge03 = cheers.doge[2];
   gm->doge04 = cheers.doge[3];
+  gm->fanfare01 = cheers.fanfare[0];
+  gm->fanfare02 = cheers.fanfare[1];
+  gm->fanfare03 = cheers.fanfare[2];
+  gm->fireworks = cheers.fireworks;
+  gm->flash = cheers.flash;
+  // The camera shakes the board (the backdrop follows the camera, so the sky holds still).
+  auto* shaker = s.camera->gameObject()->AddComponent<ObjectShaker>();
+  shaker->duration = 0.4f;
+  shaker->period = 0.03f;
+  shaker->min = {-0.14f, -0.14f};
+  shaker->max = {0.14f, 0.14f};
+  shaker->reducedMotion = &assets.reducedMotion;
+  gm->shaker = shaker;
+  d.assets = &assets;
 
   d.popups = BuildPopups(assets, lib, table);
   gm->spawnTargetOverPopup = d.popups.overPopups;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "content/celebration_content.h"
 #include "content/hud_content.h"
 #include "content/ingame_scene.h"
 #include "content/popup_content.h"
@@ -82,6 +83,8 @@ struct DesktopScene {
   engine::Image* next = nullptr;
   Popups popups;
   Hud hud;
+  Celebrations celebrations;
+  GameAssets* assets = nullptr;  // the run's shared assets; they outlive the scene
 };
 
 // Plays `drops` bot drops under the offscreen driver (set when SDL_VIDEODRIVER is unset), draws

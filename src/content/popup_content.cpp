@@ -209,48 +209,7 @@ PopupClose* BuildQuit(const SpriteLibrary& lib, const GoogleSheetTable* table, e
   return p;
 }
 
-// The cheer: a bounce in time with the animation state, while the character is shown.
-class CheerWobble : public engine::Component {
- public:
-  Animator* animator = nullptr;
-  void Update() override {
-    if (!animator) return;
-    float s = 1.0f + 0.07f * std::sin(animator->stateTime() * 14.0f);
-    transform()->SetLocalScale({2.0f - s, s, 1});
-  }
-};
-
 }  // namespace
-
-Celebrations BuildCelebrations(const SpriteLibrary& lib) {
-  Celebrations out;
-  engine::GameObject* root = engine::GameObject::Create("Celebrations");
-  root->AddComponent<engine::Canvas>()->sortingOrder = 15;
-  // Eight's and Nine's characters come up on the left and the right, Ten's in the middle; the
-  // fourth (the last chance) in the middle, higher.
-  const float xs[4] = {-250, 250, 0, 0};
-  const float tops[4] = {330, 330, 380, 520};
-  for (int i = 0; i < 4; ++i) {
-    const std::string name = "Doge0" + std::to_string(i + 1);
-    engine::RectTransform* rt = Rect(name.c_str(), root->transform(), {xs[i], -300}, {440, 440}, {0.5f, 0});
-    engine::GameObject* g = rt->gameObject();
-    auto* image = g->AddComponent<engine::Image>();
-    image->sprite = lib.Get("fx/cheer/" + std::to_string(i));
-    image->raycastTarget = false;
-    auto* animator = g->AddComponent<Animator>();
-    g->AddComponent<CheerWobble>()->animator = animator;
-    auto* t = g->AddComponent<Tween>();
-    t->animator = animator;
-    t->animName = "Cheer";
-    const Vector2 down{xs[i], -300}, up{xs[i], tops[i]};
-    t->positions = {{0.3f, down, up}, {0.9f, up, up}, {0.3f, up, down}};
-    t->eventDuration = 1.6f;
-    t->preloadPositionOffset = {-5000, 0};
-    g->SetActive(false);
-    out.doge[i] = t;
-  }
-  return out;
-}
 
 Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTable* table) {
   Popups out;

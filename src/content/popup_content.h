@@ -41,15 +41,6 @@ struct Popups {
   engine::Transform* overPopups = nullptr;  // coins and coin texts fly here, over every popup
 };
 
-class Tween;
-
-// The celebration characters of the big merges, on their own canvas between the HUD and the
-// popups; each rises from the bottom edge, cheers and sinks back. All start hidden.
-struct Celebrations {
-  Tween* doge[4] = {};
-};
-Celebrations BuildCelebrations(const SpriteLibrary& lib);
-
 // Makes the popups (all closed) and the overlay in the current scene. Call inside a build scope;
 // the PopupManager finds the container when the scene has loaded, or set it yourself.
 Popups BuildPopups(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTable* table);

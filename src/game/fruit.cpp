@@ -363,6 +363,11 @@ void Fruit::Combine(Fruit* a, Fruit* b, Vector2 pos) {
       gm->AnimateFanfare02();
       gm->AnimateFanfare03();
       gm->AnimateFireworks();
+      // The board's biggest moment: the fourth character joins the three, and the screen flashes
+      // and shakes.
+      gm->AnimateDoge04();
+      gm->Flash();
+      gm->ShakeCamera();
     }
     PlaySfx("doge1");
     PlaySfx("doge2");
@@ -387,6 +392,8 @@ void Fruit::Combine(Fruit* a, Fruit* b, Vector2 pos) {
           gm->AnimateDoge03();
           gm->AnimateFanfare03();
           gm->AnimateFireworks();
+          gm->Flash();
+          gm->ShakeCamera();
           PlaySfx("doge3");
           PlaySfx("firework");
           coins = 2000;

@@ -8,6 +8,8 @@
 #include "game/in_game.h"
 #include "game/object_pool.h"
 #include "game/recorder.h"
+#include "presentation/object_shaker.h"
+#include "presentation/skeleton.h"
 #include "presentation/tween.h"
 
 namespace zumbly {
@@ -33,8 +35,8 @@ void GameManager::Celebrate(const char* name, Tween* tween) {
 
 void GameManager::Activate(const char* name, engine::GameObject* obj) {
   Recorder::Celebration(name);
-  if (reducedMotion && reducedMotion->Value()) return;  // a calm screen: the sound alone celebrates
-  // The object plays and hides itself; activating it again restarts it.
+  // The object plays and hides itself (its calm version with reduced motion: it reads the same
+  // switch); activating it again restarts it.
   if (obj) {
     obj->SetActive(false);
     obj->SetActive(true);
@@ -44,11 +46,52 @@ void GameManager::Activate(const char* name, engine::GameObject* obj) {
 void GameManager::AnimateDoge01() { Celebrate("doge01", doge01); }
 void GameManager::AnimateDoge02() { Celebrate("doge02", doge02); }
 void GameManager::AnimateDoge03() { Celebrate("doge03", doge03); }
-void GameManager::AnimateDoge04() { Celebrate("doge04", doge04); }
+void GameManager::AnimateDoge04() {
+  Celebrate("doge04", doge04);
+  if (!doge04 || doge04->transform()->childCount() == 0) return;
+  if (auto* skeleton = doge04->transform()->GetChild(0)->gameObject()->GetComponent<SkeletalAnimation>())
+    skeleton->Play("Cheer");
+}
+void GameManager::AnimateDoge04(std::function<void()> callback, std::function<void()> interrupt, float interruptTime) {
+  if (doge04) {
+    doge04->callback = std::move(callback);
+    doge04->interrupt = std::move(interrupt);
+    doge04->interruptTime = interruptTime;
+  }
+  AnimateDoge04();
+}
 void GameManager::AnimateFanfare01() { Activate("fanfare01", fanfare01); }
 void GameManager::AnimateFanfare02() { Activate("fanfare02", fanfare02); }
 void GameManager::AnimateFanfare03() { Activate("fanfare03", fanfare03); }
 void GameManager::AnimateFireworks() { Activate("fireworks", fireworks); }
+
+void GameManager::Flash() {
+  Recorder::Celebration("flash");
+  if (!flash || Calm()) return;  // a flash is what a player who gets dizzy asked to be spared
+  if (flashing_) StopCoroutine(flashing_);
+  flashing_ = StartCoroutine(Flashing());
+}
+
+engine::Routine GameManager::Flashing() {
+  // A flash cut short by another starts from the colour the first one found.
+  const engine::Color before = flashBefore_ ? *flashBefore_ : flash->color;
+  flashBefore_ = before;
+  flash->gameObject()->SetActive(true);
+  for (float t = 0; t < 0.1f; t += engine::Time::unscaledDeltaTime()) {
+    const float u = engine::Clamp01(t / 0.1f);
+    flash->color = {engine::Lerp(startColor.r, endColor.r, u), engine::Lerp(startColor.g, endColor.g, u),
+                    engine::Lerp(startColor.b, endColor.b, u), engine::Lerp(startColor.a, endColor.a, u)};
+    co_await engine::NextFrame{};
+  }
+  flash->color = {before.r, before.g, before.b, 0};
+  flashBefore_.reset();
+  flashing_ = {};
+}
+
+void GameManager::ShakeCamera() {
+  Recorder::Celebration("shake");
+  if (shaker && !Calm()) shaker->Shake();
+}
 
 // ------------------------------------------------------------------ coins
 

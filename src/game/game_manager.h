@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "engine/render.h"
 #include "game/fruit_settings.h"
 #include "game/recorder.h"
+
+namespace engine {
+class Image;
+}
 
 namespace zumbly {
 
@@ -28,6 +33,7 @@ class Timeline;
 class LetterBox;
 struct BoardBounds;
 class InGame;
+class ObjectShaker;
 
 class GameManager : public engine::Component {
  public:
@@ -39,7 +45,8 @@ class GameManager : public engine::Component {
   VariableInt* coin = nullptr;
   VariableInt* coinPrev = nullptr;
   VariableBool* vibration = nullptr;
-  // On: the bursting celebrations (fireworks, fanfares) are recorded and heard but not shown.
+  // On: no camera shake and no screen flash; the fireworks, fanfares and characters play their
+  // calm versions (each reads the same variable).
   const VariableBool* reducedMotion = nullptr;
   CloudData* cloudData = nullptr;
   FruitKind InitalFruit = FruitKind::One;
@@ -66,6 +73,10 @@ class GameManager : public engine::Component {
   engine::GameObject* fanfare02 = nullptr;
   engine::GameObject* fanfare03 = nullptr;
   engine::GameObject* fireworks = nullptr;
+  engine::Image* flash = nullptr;  // full-screen; none: Flash only records itself
+  engine::Color startColor{1, 1, 1, 0.85f};
+  engine::Color endColor{1, 1, 1, 0};
+  ObjectShaker* shaker = nullptr;  // on the camera; none: ShakeCamera only records itself
   InGame* inGame = nullptr;                          // the HUD: its shop button is where coins land
   engine::Transform* spawnTargetOverPopup = nullptr;  // coin texts shown over the popups go here
 
@@ -170,11 +181,17 @@ class GameManager : public engine::Component {
   void AnimateDoge01();
   void AnimateDoge02();
   void AnimateDoge03();
+  // Also plays the skeletal animation of the character's first child.
   void AnimateDoge04();
+  void AnimateDoge04(std::function<void()> callback, std::function<void()> interrupt, float interruptTime);
   void AnimateFanfare01();
   void AnimateFanfare02();
   void AnimateFanfare03();
   void AnimateFireworks();
+  // The flash image goes from startColor to endColor over 0.1 s of unscaled time, then keeps its
+  // old colour at alpha 0. Nothing is shown with reduced motion.
+  void Flash();
+  void ShakeCamera();  // nothing moves with reduced motion
   const std::vector<std::string>& celebrations() const { return Recorder::Celebrations(); }
 
   // ---- coins
@@ -195,6 +212,10 @@ class GameManager : public engine::Component {
  private:
   static GameManager* instance_;
   void Celebrate(const char* name, Tween* tween);
+  bool Calm() const { return reducedMotion && reducedMotion->Value(); }
+  engine::Routine Flashing();
+  engine::RoutineId flashing_;
+  std::optional<engine::Color> flashBefore_;
   void Activate(const char* name, engine::GameObject* obj);
   void ReloadStep();
   void InputStep();

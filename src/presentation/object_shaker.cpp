@@ -1,6 +1,5 @@
 #include "presentation/object_shaker.h"
 
-#include "engine/random.h"
 #include "engine/time.h"
 
 namespace zumbly {
@@ -16,6 +15,16 @@ void ObjectShaker::Shake() {
   StartCoroutine(Shaking());
 }
 
+float ObjectShaker::Draw(float lo, float hi) {
+  // splitmix64; 24 bits of it give a float in [0, 1].
+  uint64_t z = (rng_ += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  const float u = static_cast<float>(z >> 40) / static_cast<float>(1u << 24);
+  return lo + (hi - lo) * u;
+}
+
 engine::Routine ObjectShaker::Shaking() {
   while (true) {
     const float step = engine::Time::fixedUnscaledDeltaTime();
@@ -24,7 +33,7 @@ engine::Routine ObjectShaker::Shaking() {
     if (tick2_ >= period) {
       tick2_ = 0;
       transform()->SetLocalPosition(
-          originPos_ + engine::Vector3{engine::Random::Range(min.x, max.x), engine::Random::Range(min.y, max.y), 0});
+          originPos_ + engine::Vector3{Draw(min.x, max.x), Draw(min.y, max.y), 0});
     }
     if (tick_ >= duration) {
       tick_ = tick2_ = 0;

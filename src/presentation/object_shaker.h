@@ -1,5 +1,9 @@
-// Jitters its object around where it stood when enabled.
+// Jitters its object around where it stood when enabled. Its offsets come from a generator of its
+// own, not the game's random source: a shake (or a shake left out, with reduced motion) must not
+// change what a seeded game or a replay draws next.
 #pragma once
+
+#include <cstdint>
 
 #include "data/variable.h"
 #include "engine/math.h"
@@ -27,10 +31,12 @@ class ObjectShaker : public engine::Component {
 
  private:
   engine::Routine Shaking();
+  float Draw(float lo, float hi);
 
   engine::Vector3 originPos_{};
   bool isShakeOn_ = false;
   float tick_ = 0, tick2_ = 0;
+  uint64_t rng_ = 0x2545f4914f6cdd1dull;
 };
 
 }  // namespace zumbly
