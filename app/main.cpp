@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     so.dataDir = o.dataDir;
     so.until = c.until;
     so.open = c.open;
+    if (c.adsGiven) so.ads = o.ads;
     std::string why;
     if (!zumbly::RunScreenshot(so, &why)) {
       std::fprintf(stderr, "zumbly: no screenshot: %s\n", why.c_str());

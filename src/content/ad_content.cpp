@@ -93,6 +93,14 @@ void HouseAdScreen::Update() {
   if (bannerOn && bannerBackground) bannerBackground->color = ads->BannerBackground();
 }
 
+float HouseAdScreen::BannerTopPixels() const {
+  if (!banner || !banner->activeInHierarchy()) return 0;
+  auto* rt = banner->GetComponent<engine::RectTransform>();
+  if (!rt) return 0;
+  const engine::Rect r = rt->ScreenRect();
+  return r.y + r.height;
+}
+
 // ------------------------------------------------------------------ building
 
 AdManager* BuildAdManager(const AdOptions& o) {

@@ -43,6 +43,8 @@ class HouseAdScreen : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  // Where the banner's top edge is, in screen pixels from the bottom, while it shows; else 0.
+  float BannerTopPixels() const;
 
  private:
   void OnClose();

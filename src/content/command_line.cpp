@@ -81,7 +81,7 @@ const char* UsageText() {
          "[--bot random|greedy] [--data-dir DIR] [--player NAME] [--ads fill|empty|fail|slow]\n"
          "              [--record FILE]   (each finished game's replay record: FILE, then FILE.2, FILE.3, ...)\n"
          "       zumbly [--data-dir DIR] [--debug]   (--debug: the debug button on the board; F12 opens it anyway)\n"
-         "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND]\n"
+         "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND] [--ads ...]\n"
          "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n"
          "       zumbly --replay FILE   (plays a replay record back headless; prints its game-over line)\n";
 }
@@ -136,6 +136,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--ads") {
       if (!ParseHouseAdFill(value, c.headless.ads))
         return fail(fmt::format("--ads {} is not an ad behaviour (fill, empty, fail or slow)", value));
+      c.adsGiven = true;
     } else if (a == "--data-dir") {
       if (value.empty()) return fail("--data-dir needs a folder");
       c.headless.dataDir = value;

@@ -18,6 +18,7 @@ struct CommandLine {
   RunMode mode = RunMode::Desktop;
   HeadlessOptions headless;  // seed, games, drops, bot, data folder
   bool dropsGiven = false;
+  bool adsGiven = false;     // screenshot mode: the house ads run (the banner shows) only when asked
   std::string screenshot;  // the PNG to write in screenshot mode
   std::string until;       // screenshot mode: "game-over" plays the game to its end
   std::string open;        // screenshot mode: a popup kind's name, shown open

@@ -38,7 +38,9 @@
 #include "game/in_game_camera_scaler.h"
 #include "game/warning_line.h"
 #include "presentation/object_shaker.h"
+#include "presentation/safe_area.h"
 #include "presentation/timeline.h"
+#include "services/ad_manager.h"
 #include "services/event_log.h"
 #include "ui/popup_last_chance.h"
 #include "ui/scene_controller.h"
@@ -227,6 +229,10 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   if (!Localization::Instance())
     engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
   Hud hud = BuildHud(assets, lib, table);
+  // While the banner shows, the HUD's safe area starts over it: no button or label hides under it.
+  if (AdManager* ads = AdManager::Instance())
+    if (auto* screen = ads->GetComponent<HouseAdScreen>())
+      hud.safeArea->bottomInset = [screen] { return screen->BannerTopPixels(); };
   hud.canvas->gameObject()->AddComponent<PiecePaletteFollower>()->colorVision = &assets.colorVision;
   d.hud = hud;
   d.scoreText = hud.scoreText;
@@ -344,8 +350,9 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
 }
 
 namespace {
-const char* const kPopupNames[] = {"PopupGameover", "PopupRanking", "PopupReview", "PopupLoading", "PopupNetworkStatus", "PopupAlert",
-                                   "PopupClose", "PopupShop", "PopupSettings", "PopupDebug"};
+const char* const kPopupNames[] = {"PopupGameover", "PopupRanking", "PopupLastChance", "PopupReview", "PopupLoading",
+                                   "PopupNetworkStatus", "PopupAlert", "PopupClose", "PopupShop", "PopupSettings",
+                                   "PopupDebug"};
 
 // Opens a popup by name as the game would, with the texts a caller would give it.
 void OpenForPicture(DesktopScene& scene, const std::string& name, const GoogleSheetTable& texts) {

@@ -88,7 +88,8 @@ Hud BuildHud(GameAssets& assets, const SpriteLibrary& lib, const GoogleSheetTabl
   // safe area, so nothing overlaps and every label sits on the backdrop.
   h.canvas->fitReferenceInside = true;
   engine::RectTransform* column = Rect("SafeArea", root->transform(), {0, 0}, {0, 0}, {1080, 1920});
-  column->gameObject()->AddComponent<SafeAreaColumn>()->maxWidth = 1080;
+  h.safeArea = column->gameObject()->AddComponent<SafeAreaColumn>();
+  h.safeArea->maxWidth = 1080;
   engine::Transform* c = column->transform();
 
   // Top band: best score, score, next piece. It stays clear of the held piece under it, and the

@@ -15,10 +15,12 @@
 namespace zumbly {
 
 struct GameAssets;
+class SafeAreaColumn;
 
 // What the builder made, for whoever wires or inspects it further.
 struct Hud {
   engine::Canvas* canvas = nullptr;
+  SafeAreaColumn* safeArea = nullptr;  // every block below lies inside it
   InGame* inGame = nullptr;
   engine::Text* scoreText = nullptr;
   engine::Text* maxScoreText = nullptr;

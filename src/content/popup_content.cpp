@@ -107,6 +107,23 @@ PopupGameover* BuildGameover(GameAssets& a, const SpriteLibrary& lib, const Goog
   return p;
 }
 
+// Stands in for the mask an editor would put on the continue button: the light streak shows
+// only while it lies wholly on the button, so it never sweeps over the panel beside it.
+class ShownInsideParent : public engine::Component {
+ public:
+  float alpha = 1;
+  void LateUpdate() override {
+    auto* rt = GetComponent<engine::RectTransform>();
+    auto* img = GetComponent<engine::Image>();
+    engine::Transform* up = transform()->parent();
+    auto* prt = up ? up->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rt || !img || !prt) return;
+    const engine::Rect r = rt->rect(), p = prt->rect();
+    const bool inside = r.x >= p.x && r.x + r.width <= p.x + p.width;
+    img->color.a = inside ? alpha : 0.0f;
+  }
+};
+
 PopupLastChance* BuildLastChance(const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
   auto* p = PopupRoot<PopupLastChance>("PopupLastChance", c);
   engine::Transform* t = Panel(p->transform(), {920, 900}, lib.Get("ui/popup_small"))->transform();
@@ -118,6 +135,7 @@ PopupLastChance* BuildLastChance(const SpriteLibrary& lib, const GoogleSheetTabl
   engine::Image* streak = Picture("Light", cont, {-430, 0}, {46, 150}, nullptr);
   streak->color = {1, 1, 1, 0.35f};
   streak->raycastTarget = false;
+  streak->gameObject()->AddComponent<ShownInsideParent>()->alpha = 0.35f;
   p->lightEffect = streak->rectTransform();
   p->continueIcon = Picture("Icon", cont, {-215, 0}, {96, 96}, lib.Get("ui/loading_ring"));
   p->continueIcon->raycastTarget = false;

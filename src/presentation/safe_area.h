@@ -3,6 +3,8 @@
 // was laid out with, on a screen of any shape. Put it on a RectTransform straight under a canvas.
 #pragma once
 
+#include <functional>
+
 #include "engine/object.h"
 
 namespace zumbly {
@@ -10,6 +12,9 @@ namespace zumbly {
 class SafeAreaColumn : public engine::Component {
  public:
   float maxWidth = 1080;  // canvas units
+  // Screen pixels at the bottom of the safe area that something else holds for now (a banner);
+  // the column starts over them. Asked every frame; empty: none.
+  std::function<float()> bottomInset;
 
   void Awake() override { Fit(); }
   void LateUpdate() override { Fit(); }  // a resize or a new safe area shows in the same frame
