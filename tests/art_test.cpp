@@ -174,6 +174,29 @@ TEST(Art, SkinSetsAreDrawnOnFirstUse) {
   EXPECT_TRUE(lib.SkinDrawn(7));
 }
 
+// The rest of the art waits too, one picture at a time: Get hands out a sprite of its size that
+// is drawn when the renderer first needs it, Find draws before it returns.
+TEST(Art, OtherPicturesAreDrawnOnFirstUseOneAtATime) {
+  SpriteLibrary lib;
+  const engine::Sprite* panel = lib.Get("ui/popup_panel");
+  const engine::Sprite* card = lib.Get("ads/card_rewarded");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->rect, (engine::Rect{0, 0, 480, 700}));
+  EXPECT_TRUE(panel->texture->pixels.empty());
+  std::function<void()> make = panel->texture->makePixels;
+  ASSERT_TRUE(make);
+  const uint32_t version = panel->texture->version;
+  make();
+  EXPECT_FALSE(panel->texture->makePixels);
+  EXPECT_NE(panel->texture->version, version);
+  EXPECT_EQ(panel->texture->pixels, Lib().Find("ui/popup_panel")->texture->pixels);
+  make();  // a stale copy run again draws nothing more
+  EXPECT_EQ(panel->texture->pixels, Lib().Find("ui/popup_panel")->texture->pixels);
+  EXPECT_TRUE(card->texture->pixels.empty());
+  EXPECT_EQ(lib.Find("ads/card_rewarded"), card);
+  EXPECT_EQ(card->texture->pixels, Lib().Find("ads/card_rewarded")->texture->pixels);
+}
+
 TEST(Art, KindColoursAreDistinctOpaqueColours) {
   for (int a = 0; a < kArtKindCount; ++a) {
     EXPECT_EQ(KindColor(a).a, 255);

@@ -47,7 +47,7 @@ engine::Text* Label(const char* name, engine::Transform* parent, engine::Vector2
   return t;
 }
 
-const engine::Sprite* Art(const SpriteLibrary* lib, const char* name) { return lib ? lib->Find(name) : nullptr; }
+const engine::Sprite* Art(const SpriteLibrary* lib, const char* name) { return lib ? lib->FindSoon(name) : nullptr; }
 }  // namespace
 
 // ------------------------------------------------------------------ the screen

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -144,17 +145,14 @@ struct SpriteLibrary::SkinState {
   std::array<std::future<std::vector<art::NamedArt>>, kArtSkinCount> coming;
 };
 
-SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()) {
-  // The board, interface, popup, ranking and shop art on threads of their own, added in a fixed order, so the
-  // library is the same whatever the threads' timing.
-  std::vector<std::future<std::vector<art::NamedArt>>> sets;
-  sets.push_back(std::async(std::launch::async, art::DrawBoardArt));
-  sets.push_back(std::async(std::launch::async, art::DrawInterfaceArt));
-  sets.push_back(std::async(std::launch::async, art::DrawPopupArt));
-  sets.push_back(std::async(std::launch::async, art::DrawRankingArt));
-  sets.push_back(std::async(std::launch::async, art::DrawAdArt));
-  sets.push_back(std::async(std::launch::async, art::DrawShopArt));
-  sets.push_back(std::async(std::launch::async, art::DrawCelebrationArt));
+// The pictures drawn one at a time, as they are first needed: their recipes and their textures.
+struct SpriteLibrary::OneOffs {
+  std::mutex mutex;
+  std::vector<art::ArtRecipe> recipes;
+  std::vector<engine::Texture*> textures;
+};
+
+SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()), oneOffs_(std::make_unique<OneOffs>()) {
   // Every skin's sprites now, at their sizes, with textures that wait for their pixels.
   for (int skin = 0; skin < kArtSkinCount; ++skin) {
     std::vector<std::shared_ptr<engine::Texture>> pictures;
@@ -170,8 +168,20 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()) {
       Add(l.name, t);
     }
   }
-  for (auto& set : sets)
-    for (auto& a : set.get()) Add(std::move(a.name), std::move(a.texture));
+  // The board, interface, popup, ranking, ad, shop and celebration art, in that order, each picture
+  // waiting for its pixels.
+  for (auto list : {art::BoardArt, art::InterfaceArt, art::PopupArt, art::RankingArt, art::AdArt, art::ShopArt,
+                    art::CelebrationArt})
+    for (art::ArtRecipe& r : list()) {
+      auto t = std::make_shared<engine::Texture>();
+      t->width = r.width;
+      t->height = r.height;
+      const size_t index = oneOffs_->recipes.size();
+      t->makePixels = [this, index] { DrawOneOff(index); };
+      oneOffs_->textures.push_back(t.get());
+      Add(r.name, std::move(t));
+      oneOffs_->recipes.push_back(std::move(r));
+    }
   // The shop's banners are composed from the finished piece pictures of each pack, when a banner
   // is first shown (which draws that pack's pieces then, not at start).
   for (int skin = 0; skin < kArtSkinCount; ++skin) {
@@ -229,6 +239,25 @@ void SpriteLibrary::Install(int skin, std::vector<art::NamedArt> set) const {
   skins_->drawn[static_cast<size_t>(skin)] = true;
 }
 
+void SpriteLibrary::DrawOneOff(size_t index) const {
+  std::lock_guard<std::mutex> lock(oneOffs_->mutex);
+  engine::Texture& t = *oneOffs_->textures[index];
+  if (!t.makePixels) return;  // drawn already
+  const art::ArtRecipe& r = oneOffs_->recipes[index];
+  std::shared_ptr<engine::Texture> drawn = r.draw();
+  if (drawn && drawn->width == t.width && drawn->height == t.height) {
+    t.pixels = std::move(drawn->pixels);
+  } else {
+    // A recipe whose size is not its drawing's: an empty picture of the promised size, so that
+    // every sprite stays as laid out.
+    engine::Log::Warning("art: \"{}\" drawn at {}x{}, laid out at {}x{}; left clear", r.name, drawn ? drawn->width : 0,
+                         drawn ? drawn->height : 0, t.width, t.height);
+    t.pixels.assign(static_cast<size_t>(t.width) * static_cast<size_t>(t.height), 0u);
+  }
+  t.makePixels = nullptr;
+  ++t.version;
+}
+
 void SpriteLibrary::EnsureSkin(int skin) const {
   if (skin < 0 || skin >= kArtSkinCount) return;
   std::unique_lock<std::mutex> lock(skins_->mutex);
@@ -281,11 +310,11 @@ const engine::Sprite* SpriteLibrary::FindDrawn(std::string_view name, bool draw)
   }
   auto it = sprites_.find(name);  // the map itself never changes after the constructor
   if (it == sprites_.end()) return nullptr;
-  // A banner asked for by name is composed then and there, as a skin set is.
-  if (draw && name.starts_with("shop/banner/")) {
+  // Any other picture asked for by name is drawn then and there, as a skin set is.
+  if (draw) {
     engine::Texture& t = *it->second->texture;
     if (t.pixels.empty() && t.makePixels) {
-      std::function<void()> make = t.makePixels;
+      std::function<void()> make = t.makePixels;  // it clears itself as it runs
       make();
     }
   }
@@ -295,9 +324,9 @@ const engine::Sprite* SpriteLibrary::FindDrawn(std::string_view name, bool draw)
 const engine::Sprite* SpriteLibrary::Find(std::string_view name) const { return FindDrawn(name, true); }
 
 const engine::Sprite* SpriteLibrary::Get(std::string_view name) const {
-  if (const engine::Sprite* s = Find(name)) return s;
+  if (const engine::Sprite* s = FindSoon(name)) return s;
   engine::Log::Warning("art: no sprite named \"{}\", showing the stand-in", name);
-  return Find("missing");
+  return FindSoon("missing");
 }
 
 const engine::Sprite* SpriteLibrary::Piece(int skin, int kind, PiecePart part) const {

@@ -137,9 +137,9 @@ std::string PieceSpriteName(int skin, int kind, PiecePart part);
 
 class SpriteLibrary {
  public:
-  // Draws the board, interface and popup art now (a few tens of milliseconds); a skin set is
-  // drawn the first time it is needed: one of its sprites asked for by Find, Get or Piece, or the
-  // pixels of one handed out by PieceSoon.
+  // Lays out every sprite and draws none: a picture is drawn the first time it is needed, that is
+  // when Find or Piece asks for it, or when the renderer first needs the pixels of one handed out
+  // by Get, PieceSoon or FindSoon. A skin set is drawn whole, the rest one picture at a time.
   SpriteLibrary();
   ~SpriteLibrary();
   SpriteLibrary(const SpriteLibrary&) = delete;
@@ -148,9 +148,11 @@ class SpriteLibrary {
   // The game's one library, drawn on first use and never changed afterwards.
   static const SpriteLibrary& Shared();
 
-  // nullptr for an unknown name (quietly: for callers that probe).
+  // nullptr for an unknown name (quietly: for callers that probe). The sprite's pixels are drawn
+  // before it is returned.
   const engine::Sprite* Find(std::string_view name) const;
-  // Never nullptr: an unknown name logs a warning and gets the "missing" sprite.
+  // Never nullptr: an unknown name logs a warning and gets the "missing" sprite. Its pixels are
+  // drawn when the renderer first shows it, so building a screen that stays hidden costs nothing.
   const engine::Sprite* Get(std::string_view name) const;
   // A piece's sprite by (skin, kind, part name as in PiecePartName); nullptr when out of range.
   const engine::Sprite* Piece(int skin, int kind, std::string_view part) const;
@@ -174,12 +176,15 @@ class SpriteLibrary {
   const engine::Sprite* FindDrawn(std::string_view name, bool draw) const;
   void EnsureSkin(int skin) const;
   void Install(int skin, std::vector<art::NamedArt> set) const;  // with mutex_ held
+  void DrawOneOff(size_t index) const;
   friend struct SpriteLibraryBuilder;
 
   std::map<std::string, std::unique_ptr<engine::Sprite>, std::less<>> sprites_;
   std::vector<std::string> names_;
   struct SkinState;
   std::unique_ptr<SkinState> skins_;
+  struct OneOffs;  // the board's, interface's, popups' and ads' pictures, each drawn alone
+  std::unique_ptr<OneOffs> oneOffs_;
 };
 
 }  // namespace zumbly

@@ -49,7 +49,12 @@ Texture Card(bool rewarded) {
     float a = i * engine::kPi / 6, b = a + engine::kPi / 14;
     float ray[6] = {270, 330, 270 + 700 * std::cos(a), 330 + 700 * std::sin(a), 270 + 700 * std::cos(b),
                     330 + 700 * std::sin(b)};
-    cv.Paint(4, 4, 536, 806, [&](float x, float y) {
+    // Only the ray's own box: every pixel further than half a pixel outside the triangle stays
+    // untouched anyway, and the card is the largest picture of the game.
+    const float x0 = std::max(4.0f, std::min({ray[0], ray[2], ray[4]})), x1 = std::min(536.0f, std::max({ray[0], ray[2], ray[4]}));
+    const float y0 = std::max(4.0f, std::min({ray[1], ray[3], ray[5]})), y1 = std::min(806.0f, std::max({ray[1], ray[3], ray[5]}));
+    if (x0 >= x1 || y0 >= y1) continue;
+    cv.Paint(x0, y0, x1, y1, [&](float x, float y) {
       return std::max(sdf::Polygon(x, y, ray, 3), sdf::RoundBox(x, y, 270, 405, 266, 401, 40));
     }, [](float, float) { return Px{1, 1, 1, 0.12f}; });
   }
@@ -118,15 +123,17 @@ Texture Banner() {
 
 }  // namespace
 
-std::vector<NamedArt> DrawAdArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("ads/card_interstitial", Card(false));
-  add("ads/card_rewarded", Card(true));
-  add("ads/badge", Badge());
-  add("ads/ring", Ring());
-  add("ads/close", Close());
-  add("ads/banner", Banner());
+std::vector<ArtRecipe> AdArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("ads/card_interstitial", 540, 810, [] { return Card(false); });
+  add("ads/card_rewarded", 540, 810, [] { return Card(true); });
+  add("ads/badge", 96, 54, [] { return Badge(); });
+  add("ads/ring", 96, 96, [] { return Ring(); });
+  add("ads/close", 96, 96, [] { return Close(); });
+  add("ads/banner", 640, 100, [] { return Banner(); });
   return out;
 }
 

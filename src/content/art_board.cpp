@@ -379,38 +379,42 @@ Texture Missing() {
 
 }  // namespace
 
-std::vector<NamedArt> DrawBoardArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("board/background", Background());
-  add("board/wall", Wall());
-  add("board/floor", Floor());
-  add("board/drop_point", DropPoint());
-  add("board/aim_dot", AimDot());
-  add("board/aim_line", AimLine());
-  add("board/deadline", DeadlineLine());
-  add("board/warning", WarningBand());
-  for (int i = 0; i < 4; ++i) out.push_back({"fx/cloud/" + std::to_string(i), CloudFrame(i)});
-  add("fx/particle", Sparkle());
-  add("fx/particle2", SoftDot());
-  add("missing", Missing());
+std::vector<ArtRecipe> BoardArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("board/background", 270, 480, [] { return Background(); });
+  add("board/wall", 64, 512, [] { return Wall(); });
+  add("board/floor", 512, 64, [] { return Floor(); });
+  add("board/drop_point", 64, 64, [] { return DropPoint(); });
+  add("board/aim_dot", 16, 16, [] { return AimDot(); });
+  add("board/aim_line", 16, 64, [] { return AimLine(); });
+  add("board/deadline", 512, 16, [] { return DeadlineLine(); });
+  add("board/warning", 512, 64, [] { return WarningBand(); });
+  for (int i = 0; i < 4; ++i) add("fx/cloud/" + std::to_string(i), 128, 128, [i] { return CloudFrame(i); });
+  add("fx/particle", 32, 32, [] { return Sparkle(); });
+  add("fx/particle2", 32, 32, [] { return SoftDot(); });
+  add("missing", 16, 16, [] { return Missing(); });
   return out;
 }
 
-std::vector<NamedArt> DrawInterfaceArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("ui/coin", Coin());
-  add("ui/shop", ShopIcon());
-  add("ui/ranking", RankingIcon());
-  add("ui/settings", SettingsIcon());
-  add("ui/skin", SkinIcon());
-  add("ui/red_dot", RedDot());
-  add("ui/next_frame", NextFrame());
-  add("ui/hanger_light", HangerLight());
-  add("ui/panel", Panel());
-  add("ui/button", Button());
-  add("logo/studio", Logo());
+std::vector<ArtRecipe> InterfaceArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("ui/coin", 64, 64, [] { return Coin(); });
+  add("ui/shop", 96, 96, [] { return ShopIcon(); });
+  add("ui/ranking", 96, 96, [] { return RankingIcon(); });
+  add("ui/settings", 96, 96, [] { return SettingsIcon(); });
+  add("ui/skin", 96, 96, [] { return SkinIcon(); });
+  add("ui/red_dot", 32, 32, [] { return RedDot(); });
+  add("ui/next_frame", 160, 160, [] { return NextFrame(); });
+  add("ui/hanger_light", 128, 128, [] { return HangerLight(); });
+  add("ui/panel", 128, 128, [] { return Panel(); });
+  add("ui/button", 128, 64, [] { return Button(); });
+  add("logo/studio", 512, 256, [] { return Logo(); });
   return out;
 }
 

@@ -117,6 +117,13 @@ void Canvas::FillRoundBox(float cx, float cy, float hx, float hy, float r, Px c)
        [=](float x, float y) { return sdf::RoundBox(x, y, cx, cy, hx, hy, r); }, c);
 }
 
+std::vector<NamedArt> DrawAll(const std::vector<ArtRecipe>& recipes) {
+  std::vector<NamedArt> out;
+  out.reserve(recipes.size());
+  for (const ArtRecipe& r : recipes) out.push_back({r.name, r.draw()});
+  return out;
+}
+
 std::shared_ptr<engine::Texture> Canvas::ToTexture() && {
   auto t = std::make_shared<engine::Texture>();
   t->width = width;

@@ -130,20 +130,39 @@ struct ArtLayout {
   int picture = 0;
 };
 std::vector<ArtLayout> SkinSetLayout(int skin);
+// A picture that is drawn only when it is first needed: its name, the size it will have, and how
+// to draw it. Most of the interface's art is never shown in a short session, so none of it is
+// drawn at start.
+struct ArtRecipe {
+  std::string name;
+  int width = 0, height = 0;
+  std::function<std::shared_ptr<engine::Texture>()> draw;
+};
+// Every recipe of a list drawn now, in order.
+std::vector<NamedArt> DrawAll(const std::vector<ArtRecipe>& recipes);
+
 // Board, effects and the "missing" stand-in.
-std::vector<NamedArt> DrawBoardArt();
+std::vector<ArtRecipe> BoardArt();
 // Interface icons, backgrounds and the studio logo.
-std::vector<NamedArt> DrawInterfaceArt();
+std::vector<ArtRecipe> InterfaceArt();
 // The popups' panels, buttons and icons and the celebration characters.
-std::vector<NamedArt> DrawPopupArt();
+std::vector<ArtRecipe> PopupArt();
 // The ranking popup's medals, row plates and close mark.
-std::vector<NamedArt> DrawRankingArt();
+std::vector<ArtRecipe> RankingArt();
 // The house ads: the two cards, the badge, the countdown ring, the close mark, the banner.
-std::vector<NamedArt> DrawAdArt();
+std::vector<ArtRecipe> AdArt();
 // The fanfare's trumpets, notes and confetti and the fourth character's parts.
-std::vector<NamedArt> DrawCelebrationArt();
+std::vector<ArtRecipe> CelebrationArt();
 // The shop's and the settings' switches, tabs, cards and icons.
-std::vector<NamedArt> DrawShopArt();
+std::vector<ArtRecipe> ShopArt();
+// The same lists drawn at once.
+inline std::vector<NamedArt> DrawBoardArt() { return DrawAll(BoardArt()); }
+inline std::vector<NamedArt> DrawInterfaceArt() { return DrawAll(InterfaceArt()); }
+inline std::vector<NamedArt> DrawPopupArt() { return DrawAll(PopupArt()); }
+inline std::vector<NamedArt> DrawRankingArt() { return DrawAll(RankingArt()); }
+inline std::vector<NamedArt> DrawAdArt() { return DrawAll(AdArt()); }
+inline std::vector<NamedArt> DrawCelebrationArt() { return DrawAll(CelebrationArt()); }
+inline std::vector<NamedArt> DrawShopArt() { return DrawAll(ShopArt()); }
 // A pack's banner from that skin's own piece pictures; `piece` gives (kind, part) of the skin
 // ("glasses" with kind -1 for skin 2), nullptr where there is none.
 inline constexpr int kBannerWidth = 320, kBannerHeight = 180;  // what SkinBanner makes

@@ -121,17 +121,19 @@ Texture Crown() {
 
 }  // namespace
 
-std::vector<NamedArt> DrawCelebrationArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("fx/trumpet/0", std::move(Trumpet()).ToTexture());
-  add("fx/trumpet/1", Mirrored(Trumpet()));
-  add("fx/note", Note());
-  add("fx/confetti", Confetti());
-  add("fx/cheer4/body", CheerBody());
-  add("fx/cheer4/limb", Limb());
-  add("fx/cheer4/hand", Mitten());
-  add("fx/cheer4/crown", Crown());
+std::vector<ArtRecipe> CelebrationArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("fx/trumpet/0", 256, 128, [] { return std::move(Trumpet()).ToTexture(); });
+  add("fx/trumpet/1", 256, 128, [] { return Mirrored(Trumpet()); });
+  add("fx/note", 64, 64, [] { return Note(); });
+  add("fx/confetti", 24, 12, [] { return Confetti(); });
+  add("fx/cheer4/body", 256, 256, [] { return CheerBody(); });
+  add("fx/cheer4/limb", 40, 100, [] { return Limb(); });
+  add("fx/cheer4/hand", 56, 56, [] { return Mitten(); });
+  add("fx/cheer4/crown", 128, 96, [] { return Crown(); });
   return out;
 }
 

@@ -149,26 +149,31 @@ Texture Cheer(int kind) {
 
 }  // namespace
 
-std::vector<NamedArt> DrawPopupArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("ui/popup_panel", PopupPanel(480, 700));
-  add("ui/popup_small", PopupPanel(460, 320));
-  add("ui/ribbon", Ribbon());
-  add("ui/light_rays", LightRays());
-  add("ui/photo_frame", PhotoFrame());
-  add("ui/button_orange", WideButton(Rgb(255, 156, 44)));
-  add("ui/button_green", WideButton(ToPx(KindColor(3))));
-  add("ui/button_blue", WideButton(ToPx(KindColor(1))));
-  add("ui/button_grey", WideButton(Rgb(176, 164, 170)));
-  add("ui/round_pink", RoundButton(ToPx(KindColor(7))));
-  add("ui/round_blue", RoundButton(ToPx(KindColor(1))));
-  add("ui/round_gold", RoundButton(Rgb(255, 196, 46)));
-  add("ui/share", ShareIcon());
-  add("ui/gift", GiftIcon());
-  add("ui/loading_ring", LoadingRing());
+std::vector<ArtRecipe> PopupArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("ui/popup_panel", 480, 700, [] { return PopupPanel(480, 700); });
+  add("ui/popup_small", 460, 320, [] { return PopupPanel(460, 320); });
+  add("ui/ribbon", 320, 80, [] { return Ribbon(); });
+  add("ui/light_rays", 256, 256, [] { return LightRays(); });
+  add("ui/photo_frame", 128, 128, [] { return PhotoFrame(); });
+  add("ui/button_orange", 256, 96, [] { return WideButton(Rgb(255, 156, 44)); });
+  add("ui/button_green", 256, 96, [] { return WideButton(ToPx(KindColor(3))); });
+  add("ui/button_blue", 256, 96, [] { return WideButton(ToPx(KindColor(1))); });
+  add("ui/button_grey", 256, 96, [] { return WideButton(Rgb(176, 164, 170)); });
+  add("ui/round_pink", 128, 128, [] { return RoundButton(ToPx(KindColor(7))); });
+  add("ui/round_blue", 128, 128, [] { return RoundButton(ToPx(KindColor(1))); });
+  add("ui/round_gold", 128, 128, [] { return RoundButton(Rgb(255, 196, 46)); });
+  add("ui/share", 96, 96, [] { return ShareIcon(); });
+  add("ui/gift", 96, 96, [] { return GiftIcon(); });
+  add("ui/loading_ring", 128, 128, [] { return LoadingRing(); });
   const std::array<int, 4> kinds{5, 7, 9, 10};
-  for (int i = 0; i < 4; ++i) out.push_back({"fx/cheer/" + std::to_string(i), Cheer(kinds[static_cast<size_t>(i)])});
+  for (int i = 0; i < 4; ++i) {
+    const int kind = kinds[static_cast<size_t>(i)];
+    add("fx/cheer/" + std::to_string(i), 256, 256, [kind] { return Cheer(kind); });
+  }
   return out;
 }
 

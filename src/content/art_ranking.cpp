@@ -51,15 +51,17 @@ Texture CloseIcon() {
 
 }  // namespace
 
-std::vector<NamedArt> DrawRankingArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("ui/medal_gold", Medal(Rgb(255, 190, 40)));
-  add("ui/medal_silver", Medal(Rgb(186, 196, 210)));
-  add("ui/medal_bronze", Medal(Rgb(214, 130, 70)));
-  add("ui/rank_row", RowPlate(Rgb(255, 248, 236), Rgb(226, 196, 160)));
-  add("ui/rank_row_mine", RowPlate(Rgb(255, 232, 170), Rgb(236, 166, 70)));
-  add("ui/close", CloseIcon());
+std::vector<ArtRecipe> RankingArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("ui/medal_gold", 96, 96, [] { return Medal(Rgb(255, 190, 40)); });
+  add("ui/medal_silver", 96, 96, [] { return Medal(Rgb(186, 196, 210)); });
+  add("ui/medal_bronze", 96, 96, [] { return Medal(Rgb(214, 130, 70)); });
+  add("ui/rank_row", 420, 48, [] { return RowPlate(Rgb(255, 248, 236), Rgb(226, 196, 160)); });
+  add("ui/rank_row_mine", 420, 48, [] { return RowPlate(Rgb(255, 232, 170), Rgb(236, 166, 70)); });
+  add("ui/close", 96, 96, [] { return CloseIcon(); });
   return out;
 }
 

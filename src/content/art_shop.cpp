@@ -178,20 +178,22 @@ Texture GlobeIcon() {
 
 }  // namespace
 
-std::vector<NamedArt> DrawShopArt() {
-  std::vector<NamedArt> out;
-  auto add = [&](const char* name, Texture t) { out.push_back({name, std::move(t)}); };
-  add("ui/switch_on", Switch(true));
-  add("ui/switch_off", Switch(false));
-  add("ui/tab", TabPlate());
-  add("ui/card", Card());
-  add("ui/glow", Glow());
-  add("ui/dropdown", DropdownField());
-  add("ui/list_entry", ListEntry());
-  add("ui/music", MusicIcon());
-  add("ui/sound", SoundIcon());
-  add("ui/vibration", VibrationIcon());
-  add("ui/language", GlobeIcon());
+std::vector<ArtRecipe> ShopArt() {
+  std::vector<ArtRecipe> out;
+  auto add = [&](std::string name, int w, int h, std::function<Texture()> draw) {
+    out.push_back({std::move(name), w, h, std::move(draw)});
+  };
+  add("ui/switch_on", 192, 96, [] { return Switch(true); });
+  add("ui/switch_off", 192, 96, [] { return Switch(false); });
+  add("ui/tab", 256, 96, [] { return TabPlate(); });
+  add("ui/card", 160, 160, [] { return Card(); });
+  add("ui/glow", 160, 160, [] { return Glow(); });
+  add("ui/dropdown", 320, 80, [] { return DropdownField(); });
+  add("ui/list_entry", 256, 64, [] { return ListEntry(); });
+  add("ui/music", 96, 96, [] { return MusicIcon(); });
+  add("ui/sound", 96, 96, [] { return SoundIcon(); });
+  add("ui/vibration", 96, 96, [] { return VibrationIcon(); });
+  add("ui/language", 96, 96, [] { return GlobeIcon(); });
   return out;
 }
 
