@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "content/headless_game.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -236,6 +238,32 @@ TEST(SoundsTest, ClipsAreAudibleUnclippedDistinctAndSized) {
   };
   for (const engine::AudioClip& c : MusicClips()) check(c, 3.0, 10.0);
   for (const engine::AudioClip& c : EffectClips()) check(c, 0.03, 2.0);
+}
+
+// A game without a sound card makes no sample: the null device needs only each clip's length,
+// which is known before its samples; the lengths listed are the clips' own, to the frame.
+TEST(SoundsTest, ClipsAreMadeOnlyWhenARealDeviceNeedsTheirSamples) {
+  HeadlessOptions o;
+  o.bot = "greedy";
+  o.drops = 40;
+  std::ostringstream out;
+  RunHeadless(o, out);
+  EXPECT_EQ(MadeClipCount(), 0);
+  ASSERT_NE(engine::Audio::null(), nullptr);
+  std::set<std::string> played;
+  for (const engine::AudioPlay& p : engine::Audio::null()->plays()) played.insert(p.clip);
+  EXPECT_TRUE(played.count("drop")) << "the game played no drop";
+  const engine::AudioClip* drop = FindClip("drop");
+  ASSERT_NE(drop, nullptr);
+  EXPECT_TRUE(drop->samples.empty());
+  EXPECT_GT(drop->length(), 0.1);
+
+  const size_t count = MusicClips().size() + EffectClips().size();
+  EXPECT_EQ(MadeClipCount(), static_cast<int>(count));
+  for (const auto* list : {&MusicClips(), &EffectClips()})
+    for (const engine::AudioClip& c : *list) EXPECT_EQ(c.framesSoon, static_cast<int>(c.samples.size())) << c.name;
+  EXPECT_EQ(drop, FindClip("drop"));
+  EXPECT_FALSE(drop->samples.empty());
 }
 
 TEST(SoundsTest, MusicLoopHasNoSeam) {

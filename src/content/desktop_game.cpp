@@ -20,6 +20,7 @@
 #include "content/hud_content.h"
 #include "content/popup_content.h"
 #include "content/scenes.h"
+#include "content/sounds.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -299,7 +300,9 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       opened = true;
       // The window shows the splash's backdrop already; the rest loads behind it.
       LoadTexts(texts);
-      engine::Audio::StartDevice();  // the sound card when there is one, else silence (logged)
+      // The sound card when there is one, else silence (logged). With a card, the clips are
+      // made behind the splash rather than at their first play.
+      if (engine::Audio::StartDevice()) MakeClipsSoon();
       ForwardScreenSize(*sdl, assets);
       engine::SdlBackend* window = sdl.get();
       // Escape and P pause and resume; neither ever quits.

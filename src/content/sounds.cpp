@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 
 namespace zumbly {
 
@@ -46,8 +51,8 @@ struct Buffer {
   std::vector<float> s;
   bool wrap = false;
 
-  explicit Buffer(double seconds, bool loops = false)
-      : s(static_cast<size_t>(std::lround(seconds * kRate)), 0.0f), wrap(loops) {}
+  explicit Buffer(double seconds, bool loops = false) : s(FramesOf(seconds), 0.0f), wrap(loops) {}
+  static size_t FramesOf(double seconds) { return static_cast<size_t>(std::lround(seconds * kRate)); }
 
   void Add(size_t i, double v) {
     if (i < s.size()) s[i] += static_cast<float>(v);
@@ -374,10 +379,13 @@ class NoteCache {
   std::map<std::array<double, 10>, std::vector<float>> notes_;
 };
 
+// A loop is four bars long, to the sample: nothing is trimmed off its end.
+double MusicSeconds(const Track& track) { return 16 * 60.0 / track.bpm; }
+
 engine::AudioClip Music(const Track& track) {
   const double beat = 60.0 / track.bpm;
   const double bar = 4 * beat;
-  Buffer b(4 * bar, true);
+  Buffer b(MusicSeconds(track), true);
   NoteCache notes;
   auto Render = [&notes](Buffer& into, const Tone& n) { notes.Render(into, n); };
   Noise rng{track.seed};
@@ -408,6 +416,124 @@ engine::AudioClip Music(const Track& track) {
   return Finish(track.name, b, 0.5);
 }
 
+// The effects' lengths in frames, as made: an effect ends where it falls silent, which only its
+// samples tell, so the lengths are kept here for the null device (a test checks every one against
+// the clip made). A changed sound changes its line.
+struct EffectRecipe {
+  std::string name;
+  int frames;
+  std::function<engine::AudioClip()> make;
+};
+
+std::vector<EffectRecipe> EffectRecipes() {
+  std::vector<EffectRecipe> out = {{"drop", 4379, Drop}};
+  const int combineFrames[] = {7056, 9702, 12348};
+  for (int i = 1; i <= 3; ++i) out.push_back({fmt::format("combine{}", i), combineFrames[i - 1], [i] { return Combine(i); }});
+  const int zumblyFrames[] = {11575, 12901, 14222, 15542, 16874, 18193, 19512, 20839, 23343, 24673, 25992};
+  for (int n = 1; n <= 11; ++n)
+    out.push_back({fmt::format("ZumblyCombine{:02}", n), zumblyFrames[n - 1], [n] { return ZumblyCombine(n); }});
+  const int dogeFrames[] = {16538, 22050, 33075};
+  for (int i = 1; i <= 3; ++i) out.push_back({fmt::format("doge{}", i), dogeFrames[i - 1], [i] { return Doge(i); }});
+  out.push_back({"firework", 26712, Firework});
+  out.push_back({"degeneration", 18741, Degeneration});
+  out.push_back({"ingameButton", 2175, [] { return Ui("ingameButton"); }});
+  out.push_back({"button", 4901, [] { return Ui("button"); }});
+  out.push_back({"close", 5563, [] { return Ui("close"); }});
+  out.push_back({"equip", 14332, Equip});
+  return out;
+}
+
+// Every clip the game has, each made on its first play (or all at once by MakeClipsSoon). The
+// lists never change after they are built, so a clip's address is good for the whole run.
+class ClipShelf {
+ public:
+  static ClipShelf& Get() {
+    static ClipShelf shelf;
+    return shelf;
+  }
+
+  const std::vector<engine::AudioClip>& music() const { return music_; }
+  const std::vector<engine::AudioClip>& effects() const { return effects_; }
+
+  int MadeCount() {
+    int n = 0;
+    for (size_t k = 0; k < music_.size() + effects_.size(); ++k) n += slots_[k].made.load();
+    return n;
+  }
+
+  void MakeAll() {
+    for (const auto* list : {&music_, &effects_})
+      for (const engine::AudioClip& c : *list) c.Samples();
+  }
+
+ private:
+  ClipShelf() {
+    const size_t musicCount = std::size(kTracks);
+    std::vector<EffectRecipe> recipes = EffectRecipes();
+    slots_ = std::make_unique<Slot[]>(musicCount + recipes.size());
+    music_.reserve(musicCount);
+    effects_.reserve(recipes.size());
+    size_t k = 0;
+    for (const Track& t : kTracks) {
+      slots_[k].make = [&t] { return Music(t); };
+      music_.push_back(Lazy(t.name, static_cast<int>(Buffer::FramesOf(MusicSeconds(t))), k++));
+    }
+    for (EffectRecipe& r : recipes) {
+      slots_[k].make = std::move(r.make);
+      effects_.push_back(Lazy(r.name, r.frames, k++));
+    }
+  }
+
+  struct Slot {
+    std::once_flag once;
+    std::atomic<bool> made{false};
+    std::function<engine::AudioClip()> make;
+  };
+
+  engine::AudioClip Lazy(std::string name, int frames, size_t slot) {
+    engine::AudioClip c;
+    c.name = std::move(name);
+    c.sampleRate = kRate;
+    c.channels = 1;
+    c.framesSoon = frames;
+    c.makeSamples = [this, slot] { Make(slot); };
+    return c;
+  }
+
+  void Make(size_t slot) {
+    Slot& s = slots_[slot];
+    std::call_once(s.once, [&] {
+      const size_t musicCount = music_.size();
+      engine::AudioClip& clip = slot < musicCount ? music_[slot] : effects_[slot - musicCount];
+      engine::AudioClip made = s.make();
+      if (made.frames() != clip.framesSoon || made.name != clip.name)
+        engine::Log::Warning("sounds: \"{}\" made as \"{}\", {} frames long, listed as {}", clip.name, made.name,
+                             made.frames(), clip.framesSoon);
+      clip.samples = std::move(made.samples);
+      s.made = true;
+    });
+  }
+
+  std::unique_ptr<Slot[]> slots_;
+  std::vector<engine::AudioClip> music_, effects_;
+};
+
+// Makes every clip on a thread of its own, started once; it is waited for at exit, before the
+// shelf it writes to goes.
+class ClipMaker {
+ public:
+  static void Start() {
+    static ClipMaker maker(ClipShelf::Get());
+  }
+  ~ClipMaker() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  explicit ClipMaker(ClipShelf& shelf) : thread_([&shelf] { shelf.MakeAll(); }) {}
+  std::thread thread_;
+};
+
 std::vector<Sound> Records(const std::vector<engine::AudioClip>& clips) {
   std::vector<Sound> out;
   out.reserve(clips.size());
@@ -418,39 +544,31 @@ std::vector<Sound> Records(const std::vector<engine::AudioClip>& clips) {
 }  // namespace
 
 const std::vector<engine::AudioClip>& MusicClips() {
-  static const std::vector<engine::AudioClip> clips = [] {
-    std::vector<engine::AudioClip> out;
-    for (const Track& t : kTracks) out.push_back(Music(t));
-    return out;
-  }();
-  return clips;
+  ClipShelf& shelf = ClipShelf::Get();
+  for (const engine::AudioClip& c : shelf.music()) c.Samples();
+  return shelf.music();
 }
 
 const std::vector<engine::AudioClip>& EffectClips() {
-  static const std::vector<engine::AudioClip> clips = [] {
-    std::vector<engine::AudioClip> out;
-    out.push_back(Drop());
-    for (int i = 1; i <= 3; ++i) out.push_back(Combine(i));
-    for (int n = 1; n <= 11; ++n) out.push_back(ZumblyCombine(n));
-    for (int i = 1; i <= 3; ++i) out.push_back(Doge(i));
-    out.push_back(Firework());
-    out.push_back(Degeneration());
-    for (const char* name : {"ingameButton", "button", "close"}) out.push_back(Ui(name));
-    out.push_back(Equip());
-    return out;
-  }();
-  return clips;
+  ClipShelf& shelf = ClipShelf::Get();
+  for (const engine::AudioClip& c : shelf.effects()) c.Samples();
+  return shelf.effects();
 }
 
 const engine::AudioClip* FindClip(std::string_view name) {
-  for (const auto* list : {&MusicClips(), &EffectClips()})
+  const ClipShelf& shelf = ClipShelf::Get();
+  for (const auto* list : {&shelf.music(), &shelf.effects()})
     for (const engine::AudioClip& c : *list)
       if (c.name == name) return &c;
   return nullptr;
 }
 
-std::vector<Sound> MusicSounds() { return Records(MusicClips()); }
-std::vector<Sound> EffectSounds() { return Records(EffectClips()); }
+std::vector<Sound> MusicSounds() { return Records(ClipShelf::Get().music()); }
+std::vector<Sound> EffectSounds() { return Records(ClipShelf::Get().effects()); }
+
+void MakeClipsSoon() { ClipMaker::Start(); }
+
+int MadeClipCount() { return ClipShelf::Get().MadeCount(); }
 
 AudioManager* CreateAudioManager(VariableBool* music, VariableBool* sound) {
   // Everything is wired before the manager wakes and subscribes to the switches.

@@ -1,6 +1,6 @@
 // Every sound the game asks for by name, made from code: four short music loops and the effects.
-// The clips are built once, on first use, and live for the whole run; the same build always
-// makes the same samples.
+// A clip's samples are made once, on first use, and live for the whole run; its length is known
+// before them. The same build always makes the same samples.
 #pragma once
 
 #include <string_view>
@@ -23,6 +23,16 @@ const std::vector<engine::AudioClip>& MusicClips();
 const std::vector<engine::AudioClip>& EffectClips();
 // A clip of either list by name; nullptr when there is none.
 const engine::AudioClip* FindClip(std::string_view name);
+
+// MusicClips and EffectClips hand out every clip made; the audio manager's lists below and
+// FindClip make none: a clip is made when a real device first plays it, or by MakeClipsSoon.
+
+// Starts making every clip on a thread of its own, for a game with a sound card: a first play
+// then finds its clip made (or waits for it) instead of making it on the game's thread.
+void MakeClipsSoon();
+
+// How many clips have their samples made so far.
+int MadeClipCount();
 
 // The lists as the audio manager holds them.
 std::vector<Sound> MusicSounds();

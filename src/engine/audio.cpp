@@ -106,7 +106,8 @@ namespace {
 // A RIFF/WAVE image of the clip, so the mixer converts it to the device format and owns the
 // result: the chunk never points into the clip's own samples.
 std::vector<uint8_t> WavImage(const AudioClip& clip) {
-  const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * sizeof(int16_t));
+  const std::vector<int16_t>& samples = clip.Samples();
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
   const uint16_t channels = static_cast<uint16_t>(std::max(1, clip.channels));
   const uint32_t rate = static_cast<uint32_t>(std::max(1, clip.sampleRate));
   std::vector<uint8_t> out;
@@ -117,7 +118,7 @@ std::vector<uint8_t> WavImage(const AudioClip& clip) {
   tag("RIFF"); u32(36 + dataBytes); tag("WAVE");
   tag("fmt "); u32(16); u16(1); u16(channels); u32(rate); u32(rate * channels * 2); u16(static_cast<uint16_t>(channels * 2)); u16(16);
   tag("data"); u32(dataBytes);
-  for (int16_t s : clip.samples) u16(static_cast<uint16_t>(s));  // little-endian whatever the host
+  for (int16_t s : samples) u16(static_cast<uint16_t>(s));  // little-endian whatever the host
   return out;
 }
 
@@ -185,15 +186,16 @@ class SdlAudioBackend : public AudioBackend {
   // One chunk per clip, made on its first play. A clip whose samples moved (a new clip at an
   // old address) is made again, after halting the channels that still play the old chunk.
   Mix_Chunk* ChunkFor(const AudioClip& clip) {
+    const std::vector<int16_t>& samples = clip.Samples();  // a clip made on first play is made now
     auto it = chunks_.find(&clip);
     if (it != chunks_.end()) {
-      if (it->second.data == clip.samples.data() && it->second.size == clip.samples.size()) return it->second.chunk;
+      if (it->second.data == samples.data() && it->second.size == samples.size()) return it->second.chunk;
       for (size_t ch = 0; ch < channelLive_.size(); ++ch)
         if (Mix_GetChunk(static_cast<int>(ch)) == it->second.chunk) Mix_HaltChannel(static_cast<int>(ch));
       Mix_FreeChunk(it->second.chunk);
       chunks_.erase(it);
     }
-    if (clip.samples.empty()) return nullptr;
+    if (samples.empty()) return nullptr;
     std::vector<uint8_t> wav = WavImage(clip);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
@@ -201,7 +203,7 @@ class SdlAudioBackend : public AudioBackend {
       Log::Warning("audio: cannot load clip \"{}\": {}", clip.name, Mix_GetError());
       return nullptr;
     }
-    chunks_[&clip] = Cached{clip.samples.data(), clip.samples.size(), chunk};
+    chunks_[&clip] = Cached{samples.data(), samples.size(), chunk};
     return chunk;
   }
 

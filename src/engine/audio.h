@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,14 +18,29 @@
 namespace engine {
 
 // A sound as content holds it. Samples are interleaved when there are two channels.
+//
+// A clip may be made on first play: its length is known from the start (`framesSoon`), its
+// samples come when a real device first needs them (Samples()). The null device only needs the
+// length, so a game without a sound card never makes a sample.
 struct AudioClip {
   std::string name;
   int sampleRate = 22050;
   int channels = 1;
   std::vector<int16_t> samples;
+  int framesSoon = -1;  // the frames `samples` will hold, for a clip made on first play
+  // Fills `samples` the first time it runs (and never again); safe to call from several threads.
+  std::function<void()> makeSamples;
 
-  int frames() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
+  int frames() const {
+    if (framesSoon >= 0) return framesSoon;
+    return channels > 0 ? static_cast<int>(samples.size()) / channels : 0;
+  }
   double length() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0.0; }
+  // The samples, made first if they are still to come.
+  const std::vector<int16_t>& Samples() const {
+    if (makeSamples) makeSamples();
+    return samples;
+  }
 };
 
 // One playing slot of the device. Each AudioSource owns one voice.
