@@ -10,6 +10,7 @@
 #include "content/leaderboard_print.h"
 #include "content/no_window.h"
 #include "content/replay_record.h"
+#include "content/replay_verify.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -30,18 +31,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), why.c_str());
       return 2;
     }
-    if (!zumbly::FlavourReplaysHere(record.flavour, &why)) {
-      std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), why.c_str());
-      return 2;
-    }
-    zumbly::HeadlessOptions ro;
-    ro.seed = record.seed;
-    ro.ads = record.ads;
-    ro.replay = &record;
-    zumbly::HeadlessResult r = zumbly::RunHeadless(ro, std::cout);
-    if (r.replayDiverged || r.gamesFinished < record.game) {
-      std::fprintf(stderr, "zumbly: --replay %s: the replayed game did not end as recorded\n", c.replay.c_str());
-      return 1;
+    zumbly::ReplayOutcome r = zumbly::PlayReplay(record, &std::cout);
+    if (r.status != zumbly::ReplayOutcome::Status::Played) {
+      std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), r.error.c_str());
+      return r.status == zumbly::ReplayOutcome::Status::Refused ? 2 : 1;
     }
     return 0;
   }
