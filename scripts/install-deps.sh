@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-cjk
   clang libclang-rt-14-dev  # the sanitizer and fuzzing builds
+  libcpp-httplib-dev libhiredis-dev libssl-dev  # zumbly-server: HTTP, Redis, SHA-256
+  redis-server  # the server's tests and benches start a private one
 )
 
 missing=()
