@@ -4,6 +4,7 @@
 // StoreError, which the server answers as an internal error without its details.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,7 @@ struct BoardPage {
 struct Slot {
   int64_t version = 0;
   std::string data;
+  bool operator==(const Slot&) const = default;
 };
 
 class Store {

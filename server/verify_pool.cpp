@@ -129,7 +129,13 @@ Verdict VerifyPool::Ask(Worker& w, const std::string& record) {
     Start(w);
     return Verdict{Verdict::Kind::Failed, 0, 1, 0, "the replay could not be played to its end"};
   };
-  if (!WriteAll(w.to, std::to_string(record.size()) + "\n" + record)) return lost("stopped taking records");
+  // A worker that died while idle is no fault of this record: it gets one fresh worker.
+  const std::string message = std::to_string(record.size()) + "\n" + record;
+  if (!WriteAll(w.to, message)) {
+    std::fprintf(stderr, "zumbly-server: replay worker %d was gone; starting another\n", static_cast<int>(w.pid));
+    Stop(w);
+    if (!Start(w) || !WriteAll(w.to, message)) return lost("stopped taking records");
+  }
   const auto deadline = Clock::now() + std::chrono::seconds(timeout_);
   size_t eol;
   while ((eol = w.pending.find('\n')) == std::string::npos) {

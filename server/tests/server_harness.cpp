@@ -1,0 +1,225 @@
+#include "server_harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace zharness {
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int n = ::open("/dev/null", O_RDONLY);
+    ::dup2(n, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::close_range(3, ~0U, 0);
+    std::vector<char*> a;
+    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    ::execvp(a[0], a.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool Exited(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+void Stop(pid_t pid, int sig) {
+  if (pid <= 0) return;
+  ::kill(pid, sig);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+std::string TempRoot() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::string& name) {
+  path = fs::path(TempRoot()) / ("zumbly_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(path);
+  fs::create_directories(path);
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+int FreePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t len = sizeof a;
+  int port = -1;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Redis::Available() { return std::system("command -v redis-server >/dev/null 2>&1") == 0; }
+
+Redis::Redis(const fs::path& dir) {
+  if (!Available()) return;
+  for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
+    port_ = FreePort();
+    pid_t pid = Spawn({"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir.string(),
+                       "--save", "", "--appendonly", "yes", "--appendfsync", "always", "--daemonize", "no",
+                       "--protected-mode", "yes", "--loglevel", "warning"},
+                      dir / "redis.out", dir / "redis.err");
+    for (int i = 0; i < 200; ++i) {
+      if (Exited(pid)) {
+        pid = -1;
+        break;
+      }
+      int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port_));
+      bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(s);
+      if (up) {
+        pid_ = pid;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (pid_ < 0 && pid > 0) Stop(pid, SIGKILL);
+  }
+}
+
+Redis::~Redis() { Stop(pid_, SIGTERM); }
+
+Server::Server(std::vector<std::string> args) {
+  static int serial = 0;
+  const fs::path base = fs::path(TempRoot()) / ("zumbly_server_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+  const fs::path out = base.string() + ".out";
+  err_ = base.string() + ".err";
+  std::vector<std::string> argv{ZUMBLY_SERVER_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back("--port");
+  argv.push_back("0");
+  pid_ = Spawn(argv, out, err_);
+  for (int i = 0; i < 500 && port_ == 0; ++i) {
+    std::string text = ReadFile(out);
+    size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      port_ = std::atoi(text.c_str() + at + 10);
+      break;
+    }
+    if (Exited(pid_)) {
+      pid_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::error_code ec;
+  fs::remove(out, ec);
+}
+
+Server::~Server() {
+  Kill(SIGTERM);
+  std::error_code ec;
+  fs::remove(err_, ec);
+}
+
+void Server::Kill(int sig) {
+  Stop(pid_, sig);
+  pid_ = -1;
+  port_ = 0;
+}
+
+std::string Server::Log() const { return ReadFile(err_); }
+
+httplib::Client Server::Client() const {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_connection_timeout(5, 0);
+  c.set_read_timeout(60, 0);
+  return c;
+}
+
+Response Call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body,
+              const std::string& token) {
+  httplib::Headers h;
+  if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+  Response out;
+  httplib::Result r = method == "GET"    ? c.Get(path, h)
+                      : method == "POST" ? c.Post(path, h, body, "application/json")
+                      : method == "PUT"  ? c.Put(path, h, body, "application/json")
+                                         : c.Delete(path, h);
+  if (!r) return out;
+  out.status = r->status;
+  out.raw = r->body;
+  out.retryAfter = r->get_header_value("Retry-After");
+  out.body = nlohmann::json::parse(r->body, nullptr, false);
+  return out;
+}
+
+Signed SignIn(httplib::Client& c, const std::string& deviceKey) {
+  Response r = CallJson(c, "POST", "/v1/signin", nlohmann::json{{"device_key", deviceKey}});
+  if (r.status != 200) throw std::runtime_error("sign-in failed: " + r.raw);
+  return {r.body["player_id"], r.body["token"]};
+}
+
+const Game& RecordedGame(uint64_t seed) {
+  static std::mutex mutex;
+  static std::map<uint64_t, Game> games;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = games.find(seed);
+  if (it != games.end()) return it->second;
+  TempDir dir("record_" + std::to_string(seed));
+  const fs::path rec = dir.path / "game.zrec";
+  std::string cmd = std::string(ZUMBLY_BINARY) + " --headless --games 1 --bot greedy --seed " + std::to_string(seed) +
+                    " --record " + rec.string() + " 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot run the game");
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  ::pclose(p);
+  Game g;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.value("event", "") == "game_over") g.score = j["score"];
+  }
+  g.record = ReadFile(rec);
+  if (g.record.empty()) throw std::runtime_error("the game wrote no record");
+  return games.emplace(seed, std::move(g)).first->second;
+}
+
+}  // namespace zharness

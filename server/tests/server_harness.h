@@ -1,0 +1,89 @@
+// Real processes for the server's tests and benches: zumbly-server on a free loopback port, a
+// private redis-server in a temporary folder, and replay records made by the game itself.
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zharness {
+
+namespace fs = std::filesystem;
+
+// A temporary folder, removed with everything in it when this goes.
+struct TempDir {
+  explicit TempDir(const std::string& name);
+  ~TempDir();
+  fs::path path;
+};
+
+int FreePort();
+
+// A private redis-server on a free port with its files in `dir`, every write on the disk before
+// Redis answers. Empty when the machine has no redis-server.
+class Redis {
+ public:
+  static bool Available();
+  explicit Redis(const fs::path& dir);
+  ~Redis();
+  std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class Server {
+ public:
+  // `args` after the binary; "--port 0" is added, and the port read from its first line.
+  explicit Server(std::vector<std::string> args);
+  ~Server();
+  bool Running() const { return port_ > 0; }
+  int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
+  void Kill(int sig);  // and wait for it
+  httplib::Client Client() const;
+  std::string Log() const;  // what it wrote on stderr
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  fs::path err_;
+};
+
+struct Response {
+  int status = -1;
+  nlohmann::json body;
+  std::string raw;
+  std::string retryAfter;
+};
+
+Response Call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = "",
+              const std::string& token = "");
+inline Response CallJson(httplib::Client& c, const std::string& method, const std::string& path, const nlohmann::json& body,
+                     const std::string& token = "") {
+  return Call(c, method, path, body.dump(), token);
+}
+
+struct Signed {
+  std::string id, token;
+};
+Signed SignIn(httplib::Client& c, const std::string& deviceKey);
+
+// A finished game of the greedy bot on `seed`, recorded by the game's headless mode; its final
+// score beside it. Cached per seed for the run of the test program.
+struct Game {
+  std::string record;
+  int score = 0;
+};
+const Game& RecordedGame(uint64_t seed);
+
+std::string ReadFile(const fs::path& p);
+
+}  // namespace zharness
