@@ -5,12 +5,20 @@
 // linear RGB; colour distance is CIEDE2000.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <map>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "content/art.h"
+#include "content/desktop_game.h"
+#include "engine/render.h"
+#include "engine/sdl_backend.h"
+#include "game/fruit.h"
+#include "game/game_manager.h"
 
 namespace zumbly {
 namespace {
@@ -248,6 +256,156 @@ TEST(ColourVision, NoFaceCoversTheSign) {
       EXPECT_GT(sign, 300) << "skin " << skin << " kind " << kind;
       EXPECT_EQ(covered, 0) << "skin " << skin << " kind " << kind;
     }
+}
+
+// ---- the same check on a played board: the pieces as the game draws them
+
+// A piece as the frame shows it: texel (tx, ty) of its body sprite (y down) lands on the screen
+// pixel this gives, whatever the piece's turn.
+struct OnScreen {
+  const Fruit* f;
+  const engine::Texture* body;
+  engine::Vector3 centre;  // world
+  float scale, turn;       // world units per texel; radians
+  engine::Vector2 Pixel(const engine::Camera& cam, float tx, float ty) const {
+    const float lx = (tx - body->width * 0.5f) * scale, ly = -(ty - body->height * 0.5f) * scale;
+    const float c = std::cos(turn), s = std::sin(turn);
+    engine::Vector3 w{centre.x + lx * c - ly * s, centre.y + lx * s + ly * c, 0};
+    engine::Vector3 p = cam.WorldToScreenPoint(w);
+    return {p.x, p.y};
+  }
+};
+
+Lin FramePixel(engine::SdlBackend& sdl, engine::Vector2 p) {
+  engine::Pixel q = sdl.ReadPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  return Linear({q.r, q.g, q.b, 255});
+}
+
+// The body's colour on the frame, as the deficient eye sees it: the median of each simulated
+// channel over the body's texels (away from its sign), so the face drawn over it and the gloss
+// do not pull it.
+Lab BodyOnFrame(engine::SdlBackend& sdl, const engine::Camera& cam, const OnScreen& p, const EmblemPlace& e, const Mat3& m) {
+  std::vector<float> r, g, b;
+  for (int ty = 4; ty < p.body->height; ty += 6)
+    for (int tx = 4; tx < p.body->width; tx += 6) {
+      if (At(*p.body, tx, ty).a != 255 || std::hypot(tx - e.x, ty - e.y) < e.r * 1.6f) continue;
+      Lin s = Simulate(m, FramePixel(sdl, p.Pixel(cam, static_cast<float>(tx), static_cast<float>(ty))));
+      r.push_back(s.r);
+      g.push_back(s.g);
+      b.push_back(s.b);
+    }
+  auto median = [](std::vector<float>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return ToLab({median(r), median(g), median(b)});
+}
+
+// The sign as the frame shows it, turned back upright: a 12 x 12 grid over its circle, marked
+// where the simulated colour is near white.
+constexpr int kSignGrid = 12;
+std::vector<bool> SignOnFrame(engine::SdlBackend& sdl, const engine::Camera& cam, const OnScreen& p, const EmblemPlace& e,
+                              const Mat3& m) {
+  std::vector<bool> mask(kSignGrid * kSignGrid);
+  for (int Y = 0; Y < kSignGrid; ++Y)
+    for (int X = 0; X < kSignGrid; ++X) {
+      const float u = (X + 0.5f) / kSignGrid * 2 - 1, v = (Y + 0.5f) / kSignGrid * 2 - 1;
+      if (u * u + v * v > 1.0f) continue;  // a sign lies within its circle; a skin's pattern may not
+      Lin s = Simulate(m, FramePixel(sdl, p.Pixel(cam, e.x + u * e.r * 1.15f, e.y + v * e.r * 1.15f)));
+      float lum = 0.2126f * s.r + 0.7152f * s.g + 0.0722f * s.b;
+      mask[static_cast<size_t>(Y) * kSignGrid + X] = lum > 0.75f && std::min({s.r, s.g, s.b}) > 0.6f;
+    }
+  return mask;
+}
+
+struct PlayedBoard {
+  int skin = 0;
+  ColorVision palette = ColorVision::Off;
+  std::vector<Sim> sims;
+};
+
+// A bot's board, drawn at the phone's full 1080 x 1920 so the smallest sign spans some pixels;
+// every two kinds on it close in size must differ in colour or, failing that and without the
+// palette, in the sign the frame shows.
+void CheckPlayedBoard(const PlayedBoard& c) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScreenshotOptions o;
+  o.seed = 11;
+  o.drops = 28;
+  o.width = 1080;
+  o.height = 1920;
+  o.path = "/tmp/zumbly_colour_vision_board_" + std::to_string(c.skin) + "_" + std::to_string(static_cast<int>(c.palette)) + ".png";
+  int settled = 0;
+  o.eachFrame = [&](engine::SdlBackend&, const DesktopScene& scene, int frame) {
+    if (frame == 0) {
+      scene.assets->currentSkin.SetValue(c.skin);
+      scene.assets->colorVision.SetValue(static_cast<int>(c.palette));
+    }
+    settled = scene.board.controller->dropCount() >= o.drops ? settled + 1 : 0;
+    return settled < 120;
+  };
+  std::string why;
+  bool ran = RunScreenshot(o, &why, [&](engine::SdlBackend& sdl, const DesktopScene& scene) {
+    const engine::Camera& cam = *scene.board.camera;
+    const SpriteLibrary& lib = SpriteLibrary::Shared();
+    std::map<int, std::vector<OnScreen>> byKind;
+    for (const Fruit* f : Fruit::ActivatedFruits()) {
+      if (f == scene.board.controller->CurrentFruit() || f->transform()->position().y > 3.5f) continue;  // held or in the air
+      const int kind = static_cast<int>(f->Kind());
+      const engine::Transform* body = f->spriteRenderer->transform();
+      OnScreen p{f, lib.Piece(c.skin, kind, PiecePart::Body)->texture.get(), body->position(),
+                 f->transform()->localScale().x * body->localScale().x / 100.0f, body->worldRotationZ() * engine::kDeg2Rad};
+      byKind[kind].push_back(p);
+    }
+    ASSERT_GE(byKind.size(), 4u) << "a played board holds several kinds";
+    // The drawing is read where the sprite says: a body's colour on the frame is its kind's own.
+    for (auto& [kind, pieces] : byKind) {
+      const Lab seen = BodyOnFrame(sdl, cam, pieces.front(), EmblemPlaceOf(c.skin, kind), kIdentity);
+      EXPECT_LT(DeltaE2000(seen, ToLab(Linear(KindColor(kind, c.palette)))), 8) << "kind " << kind << " is not where its sprite is";
+    }
+    int pairs = 0;
+    for (const Sim& sim : c.sims)
+      for (auto& [a, pa] : byKind)
+        for (auto& [b, pb] : byKind) {
+          if (b <= a || !CloseInSize(a, b)) continue;
+          ++pairs;
+          const EmblemPlace ea = EmblemPlaceOf(c.skin, a), eb = EmblemPlaceOf(c.skin, b);
+          double de = DeltaE2000(BodyOnFrame(sdl, cam, pa.front(), ea, sim.m), BodyOnFrame(sdl, cam, pb.front(), eb, sim.m));
+          if (c.palette != ColorVision::Off) {
+            EXPECT_GE(de, kFarApart) << "skin " << c.skin << " " << sim.name << ": kinds " << a << " and " << b;
+            continue;
+          }
+          // The signs as drawn: the closest two pieces of the two kinds differ in more cells than
+          // any two pieces of one kind do (turned, resampled), and in more than a stray edge.
+          auto signs = [&](const std::vector<OnScreen>& pieces, const EmblemPlace& e) {
+            std::vector<std::vector<bool>> out;
+            for (size_t i = 0; i < pieces.size() && i < 3; ++i) out.push_back(SignOnFrame(sdl, cam, pieces[i], e, sim.m));
+            return out;
+          };
+          const auto sa = signs(pa, ea), sb = signs(pb, eb);
+          int apart = 1 << 30, same = 0;
+          for (const auto& x : sa)
+            for (const auto& y : sb) apart = std::min(apart, MaskDifference(x, y));
+          for (const auto* set : {&sa, &sb})
+            for (size_t i = 0; i < set->size(); ++i)
+              for (size_t j = i + 1; j < set->size(); ++j) same = std::max(same, MaskDifference((*set)[i], (*set)[j]));
+          EXPECT_TRUE(de >= kFarApart || (apart >= kSignPixels && apart > same))
+              << "skin " << c.skin << " " << sim.name << ": kinds " << a << " and " << b << " are " << de
+              << " apart and their signs differ in " << apart << " cells (two of one kind: " << same << ")";
+        }
+    EXPECT_GT(pairs, 0);
+  });
+  ASSERT_TRUE(ran) << why;
+}
+
+TEST(ColourVision, OnAPlayedBoardKindsCloseInSizeDifferInColourOrInTheirSign) {
+  CheckPlayedBoard({0, ColorVision::Off, {kDeutan, kProtan, kTritan}});
+  CheckPlayedBoard({4, ColorVision::Off, {kDeutan, kProtan, kTritan}});
+}
+
+TEST(ColourVision, OnAPlayedBoardThePaletteAloneKeepsTheKindsApart) {
+  CheckPlayedBoard({0, ColorVision::RedGreen, {kDeutan, kProtan}});
+  CheckPlayedBoard({0, ColorVision::BlueYellow, {kTritan}});
 }
 
 }  // namespace
