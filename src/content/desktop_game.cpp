@@ -177,7 +177,10 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
                                const AdOptions* ads = nullptr) {
   const SpriteLibrary& lib = SpriteLibrary::Shared();
   BuildServices(assets);
-  if (ads) BuildAdManager(*ads);
+  // The manager's own hooks may wait for the scene's build to finish; its screen is there now.
+  HouseAdScreen* adScreen = nullptr;
+  if (ads)
+    if (AdManager* m = BuildAdManager(*ads)) adScreen = m->GetComponent<HouseAdScreen>();
   if (SettingManager* s = SettingManager::Instance()) s->Load();
   // Each pack's banner is drawn from its own piece art, when it is first shown.
   if (CoinShopManager* shop = CoinShopManager::Instance())
@@ -231,9 +234,7 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
     engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
   Hud hud = BuildHud(assets, lib, table);
   // While the banner shows, the HUD's safe area starts over it: no button or label hides under it.
-  if (AdManager* ads = AdManager::Instance())
-    if (auto* screen = ads->GetComponent<HouseAdScreen>())
-      hud.safeArea->bottomInset = [screen] { return screen->BannerTopPixels(); };
+  if (adScreen) hud.safeArea->bottomInset = [adScreen] { return adScreen->BannerTopPixels(); };
   hud.canvas->gameObject()->AddComponent<PiecePaletteFollower>()->colorVision = &assets.colorVision;
   d.hud = hud;
   d.scoreText = hud.scoreText;
