@@ -14,7 +14,7 @@ CXX="${CXX:-clang++}"
 # -O1 keeps the build quick and the reports readable; NDEBUG stays off so asserts run too.
 cmake -S . -B build-asan -G Ninja -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DZUMBLY_SANITIZE=ON
-cmake --build build-asan -j "$JOBS" --target zumbly_tests
+cmake --build build-asan -j "$JOBS" --target zumbly_tests zumbly_server_tests
 
 # Leaks count as faults; the suppression file names only leaks inside system libraries.
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:abort_on_error=0:halt_on_error=1"

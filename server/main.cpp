@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   server.set_payload_max_length(256 * 1024);
+  // An answer goes out in more than one write; without this, Nagle's algorithm holds the last
+  // one back until the client's delayed acknowledgement, some 40 ms per request.
+  server.set_tcp_nodelay(true);
   server.set_read_timeout(10, 0);
   server.set_write_timeout(10, 0);
   service.Install(server);

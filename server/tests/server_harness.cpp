@@ -45,11 +45,12 @@ bool Exited(pid_t pid) {
   return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
-void Stop(pid_t pid, int sig) {
-  if (pid <= 0) return;
+int Stop(pid_t pid, int sig) {
+  if (pid <= 0) return -1;
   ::kill(pid, sig);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string TempRoot() {
@@ -92,12 +93,12 @@ std::string ReadFile(const fs::path& p) {
 
 bool Redis::Available() { return std::system("command -v redis-server >/dev/null 2>&1") == 0; }
 
-Redis::Redis(const fs::path& dir) {
+Redis::Redis(const fs::path& dir, bool syncEveryWrite) {
   if (!Available()) return;
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = FreePort();
     pid_t pid = Spawn({"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir.string(),
-                       "--save", "", "--appendonly", "yes", "--appendfsync", "always", "--daemonize", "no",
+                       "--save", "", "--appendonly", "yes", "--appendfsync", syncEveryWrite ? "always" : "everysec", "--daemonize", "no",
                        "--protected-mode", "yes", "--loglevel", "warning"},
                       dir / "redis.out", dir / "redis.err");
     for (int i = 0; i < 200; ++i) {
@@ -157,10 +158,11 @@ Server::~Server() {
   fs::remove(err_, ec);
 }
 
-void Server::Kill(int sig) {
-  Stop(pid_, sig);
+int Server::Kill(int sig) {
+  int status = Stop(pid_, sig);
   pid_ = -1;
   port_ = 0;
+  return status;
 }
 
 std::string Server::Log() const { return ReadFile(err_); }
@@ -169,6 +171,7 @@ httplib::Client Server::Client() const {
   httplib::Client c("127.0.0.1", port_);
   c.set_connection_timeout(5, 0);
   c.set_read_timeout(60, 0);
+  c.set_tcp_nodelay(true);
   return c;
 }
 

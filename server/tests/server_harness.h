@@ -24,12 +24,13 @@ struct TempDir {
 
 int FreePort();
 
-// A private redis-server on a free port with its files in `dir`, every write on the disk before
-// Redis answers. Empty when the machine has no redis-server.
+// A private redis-server on a free port with its files in `dir`; with `syncEveryWrite` every
+// write is on the disk before Redis answers, else within a second. Not running when the machine
+// has no redis-server.
 class Redis {
  public:
   static bool Available();
-  explicit Redis(const fs::path& dir);
+  explicit Redis(const fs::path& dir, bool syncEveryWrite = true);
   ~Redis();
   std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
   bool Running() const { return pid_ > 0; }
@@ -47,7 +48,7 @@ class Server {
   bool Running() const { return port_ > 0; }
   int Port() const { return port_; }
   pid_t Pid() const { return pid_; }
-  void Kill(int sig);  // and wait for it
+  int Kill(int sig);  // and wait for it; its exit code (128 + the signal when one ended it)
   httplib::Client Client() const;
   std::string Log() const;  // what it wrote on stderr
 

@@ -328,7 +328,8 @@ TEST_P(ServerTest, ARestartKeepsEverything) {
     ASSERT_EQ(CallJson(c, "PUT", "/v1/slots/record", json{{"version", 0}, {"data", "saved"}}, ann.token).status, 200);
     challenge = Call(c, "GET", "/v1/challenge").body;
   }
-  server->Kill(SIGTERM);
+  // A stop signal ends it cleanly (under the sanitizers: with nothing leaked).
+  EXPECT_EQ(server->Kill(SIGTERM), 0) << server->Log();
   server = Start();
   ASSERT_TRUE(server->Running());
   httplib::Client c = server->Client();
