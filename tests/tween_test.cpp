@@ -115,6 +115,27 @@ TEST(Tween, PreloadPlaysOffToOneSideForASecondThenHidesWhereItWas) {
   EXPECT_EQ(g->GetComponent<engine::RectTransform>()->anchoredPosition, (Vector2{10, 20}));
 }
 
+// A celebration set off while its preload still runs plays to its end: the preload neither puts
+// it back nor hides it.
+TEST(Tween, ARunStartedDuringThePreloadIsNotCutOff) {
+  TweenScene s;
+  engine::GameObject* g = UiObject("Doge", s.canvas->transform());
+  g->AddComponent<Animator>();
+  auto* t = g->AddComponent<Tween>();
+  t->positions = {{1.5f, {0, -300}, {0, 300}}};
+  t->eventDuration = 1.5f;
+  t->preloadPositionOffset = {5000, 0};
+  g->SetActive(false);
+  t->Preload();
+  s.Frames(10);
+  t->DoTween();
+  s.Frames(45);  // past the preload's second
+  EXPECT_TRUE(g->activeSelf());
+  EXPECT_GT(g->GetComponent<engine::RectTransform>()->anchoredPosition.y, 0) << "on its path, not put back";
+  s.Frames(60);
+  EXPECT_FALSE(g->activeSelf()) << "the run's own end hides it";
+}
+
 TEST(Tween, FixRotateTakesTheShortWayRound) {
   EXPECT_FLOAT_EQ(FixRotate(350, 10), 370);
   EXPECT_FLOAT_EQ(FixRotate(10, 350), -10);

@@ -123,9 +123,14 @@ void Tween::OnInteranlEnd(bool position, bool event) {
 
 engine::Routine Tween::PreloadRoutine() {
   const Vector3 remembered = TweenLocalPosition(gameObject());
+  const int runsBefore = runs_;
   SetTweenLocalPosition(gameObject(), {preloadPositionOffset.x, preloadPositionOffset.y, 0});
   PlayState();
   co_await engine::Seconds{1.0f};
+  // A real run begun meanwhile (a big merge in the board's first second, a resumed board's
+  // pieces meeting at once) owns the object now: putting it back and hiding it would cut the
+  // celebration off.
+  if (runs_ != runsBefore) co_return;
   SetTweenLocalPosition(gameObject(), remembered);
   gameObject()->SetActive(false);
 }
