@@ -301,9 +301,6 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       opened = true;
       // The window shows the splash's backdrop already; the rest loads behind it.
       LoadTexts(texts);
-      // The sound card when there is one, else silence (logged). With a card, the clips are
-      // made behind the splash rather than at their first play.
-      if (engine::Audio::StartDevice()) MakeClipsSoon();
       ForwardScreenSize(*sdl, assets);
       engine::SdlBackend* window = sdl.get();
       // Escape and P pause and resume; neither ever quits.
@@ -329,6 +326,14 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
           std::fflush(stdout);
           engine.RequestQuit();
         });
+      // The sound card when there is one, else silence (logged), opened once the first frame is
+      // on screen: the splash does not wait for it, and no music plays before the game scene.
+      // With a card, the clips are made behind the splash rather than at their first play.
+      sdl->framePresented().AddLambda([opening = true]() mutable {
+        if (!opening) return;
+        opening = false;
+        if (engine::Audio::StartDevice()) MakeClipsSoon();
+      });
       SetSharing(std::make_unique<DesktopSharing>(sdl.get()));
       engine::UseSystemBrowser();
       // The window's close button asks first; Yes saves and quits.

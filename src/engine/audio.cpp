@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/engine.h"
@@ -103,6 +105,52 @@ int NullAudioBackend::voiceCount() const {
 
 namespace {
 
+// The mixer library is loaded only when a sound card is opened: it brings a dozen decoders and
+// synthesisers with it that the game never uses, and a game without sound (headless, the tests, a
+// machine without a card) should not pay for loading them at every start.
+struct MixerLibrary {
+  decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_Volume) Volume = nullptr;
+  decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
+  decltype(&::Mix_GetChunk) GetChunk = nullptr;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+
+  // True when every function is there; otherwise `why` says what is missing.
+  bool Load(std::string* why) {
+    if (OpenAudio) return true;
+    static void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);  // kept for the whole run
+    if (!lib) {
+      if (why) *why = std::string("no SDL mixer library: ") + dlerror();
+      return false;
+    }
+    bool all = true;
+    auto find = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      if (!fn && all && why) *why = std::string("the SDL mixer library has no ") + name;
+      all = all && fn;
+    };
+    find(CloseAudio, "Mix_CloseAudio");
+    find(AllocateChannels, "Mix_AllocateChannels");
+    find(HaltChannel, "Mix_HaltChannel");
+    find(FreeChunk, "Mix_FreeChunk");
+    find(Volume, "Mix_Volume");
+    find(PlayChannel, "Mix_PlayChannel");
+    find(Playing, "Mix_Playing");
+    find(GetChunk, "Mix_GetChunk");
+    find(LoadWAV_RW, "Mix_LoadWAV_RW");
+    find(OpenAudio, "Mix_OpenAudio");  // last: a library missing any function stays unloaded
+    if (!all) OpenAudio = nullptr;
+    return all;
+  }
+};
+
+MixerLibrary g_mix;
+
 // A RIFF/WAVE image of the clip, so the mixer converts it to the device format and owns the
 // result: the chunk never points into the clip's own samples.
 std::vector<uint8_t> WavImage(const AudioClip& clip) {
@@ -126,9 +174,9 @@ class SdlAudioBackend : public AudioBackend {
  public:
   SdlAudioBackend() = default;
   ~SdlAudioBackend() override {
-    Mix_HaltChannel(-1);
-    for (auto& [clip, cached] : chunks_) Mix_FreeChunk(cached.chunk);
-    Mix_CloseAudio();
+    g_mix.HaltChannel(-1);
+    for (auto& [clip, cached] : chunks_) g_mix.FreeChunk(cached.chunk);
+    g_mix.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -142,13 +190,13 @@ class SdlAudioBackend : public AudioBackend {
       }
     }
     channelLive_.push_back(true);
-    Mix_AllocateChannels(static_cast<int>(channelLive_.size()));
+    g_mix.AllocateChannels(static_cast<int>(channelLive_.size()));
     return static_cast<VoiceId>(channelLive_.size() - 1);
   }
 
   void ReleaseVoice(VoiceId voice) override {
     if (!Live(voice)) return;
-    Mix_HaltChannel(voice);
+    g_mix.HaltChannel(voice);
     channelLive_[static_cast<size_t>(voice)] = false;
   }
 
@@ -156,20 +204,20 @@ class SdlAudioBackend : public AudioBackend {
     if (!Live(voice)) return;
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
-    Mix_HaltChannel(voice);
-    Mix_Volume(voice, static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(voice, chunk, loop ? -1 : 0) < 0)
-      Log::Warning("audio: cannot play \"{}\": {}", clip.name, Mix_GetError());
+    g_mix.HaltChannel(voice);
+    g_mix.Volume(voice, static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
+    if (g_mix.PlayChannel(voice, chunk, loop ? -1 : 0) < 0)
+      Log::Warning("audio: cannot play \"{}\": {}", clip.name, SDL_GetError());
   }
 
   void Stop(VoiceId voice) override {
-    if (Live(voice)) Mix_HaltChannel(voice);
+    if (Live(voice)) g_mix.HaltChannel(voice);
   }
 
-  bool IsPlaying(VoiceId voice) const override { return Live(voice) && Mix_Playing(voice) != 0; }
+  bool IsPlaying(VoiceId voice) const override { return Live(voice) && g_mix.Playing(voice) != 0; }
 
   void SetVolume(VoiceId voice, float volume) override {
-    if (Live(voice)) Mix_Volume(voice, static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
+    if (Live(voice)) g_mix.Volume(voice, static_cast<int>(std::lround(ClampVolume(volume) * MIX_MAX_VOLUME)));
   }
 
  private:
@@ -191,16 +239,16 @@ class SdlAudioBackend : public AudioBackend {
     if (it != chunks_.end()) {
       if (it->second.data == samples.data() && it->second.size == samples.size()) return it->second.chunk;
       for (size_t ch = 0; ch < channelLive_.size(); ++ch)
-        if (Mix_GetChunk(static_cast<int>(ch)) == it->second.chunk) Mix_HaltChannel(static_cast<int>(ch));
-      Mix_FreeChunk(it->second.chunk);
+        if (g_mix.GetChunk(static_cast<int>(ch)) == it->second.chunk) g_mix.HaltChannel(static_cast<int>(ch));
+      g_mix.FreeChunk(it->second.chunk);
       chunks_.erase(it);
     }
     if (samples.empty()) return nullptr;
     std::vector<uint8_t> wav = WavImage(clip);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    Mix_Chunk* chunk = rw ? g_mix.LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk) {
-      Log::Warning("audio: cannot load clip \"{}\": {}", clip.name, Mix_GetError());
+      Log::Warning("audio: cannot load clip \"{}\": {}", clip.name, SDL_GetError());
       return nullptr;
     }
     chunks_[&clip] = Cached{samples.data(), samples.size(), chunk};
@@ -220,13 +268,19 @@ std::unique_ptr<AudioBackend> OpenSdlAudioBackend(std::string* error) {
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return fail("no audio subsystem");
   QuietAlsa();
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
+  std::string missing;
+  if (!g_mix.Load(&missing)) {
+    if (error) *error = missing;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  if (g_mix.OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
     auto result = fail("no sound card could be opened");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return result;
   }
   // Our voices map one to one on mixer channels, made as sources ask for them.
-  Mix_AllocateChannels(0);
+  g_mix.AllocateChannels(0);
   return std::make_unique<SdlAudioBackend>();
 }
 
