@@ -408,7 +408,7 @@ namespace {
 struct UiPainter {
   SdlDrawCache& cache;
   std::vector<DrawCommand>& out;
-  float H;
+  float W, H;
   bool bilinear;
 
   // A screen rectangle (y up) as the pivot-at-top-left placement of `src` stretched over it.
@@ -426,6 +426,10 @@ struct UiPainter {
     if (!rt) return;
     Rect r = rt->ScreenRect();
     if (r.width <= 0 || r.height <= 0) return;
+    // Off-screen images cost nothing, not even their pixels (the bound holds whatever the turn):
+    // a celebration waiting beside the screen is not drawn before it shows.
+    const float reach = r.width + r.height;
+    if (r.x + r.width + reach < 0 || r.x - reach > W || r.y + r.height + reach < 0 || r.y - reach > H) return;
     const Color& c = img.color;
     Uint8 a8 = Byte(c.a);
     if (a8 == 0) return;
@@ -555,7 +559,7 @@ struct UiPainter {
 void SdlBackend::DrawInterface() {
   static std::vector<Canvas*> order;
   Canvas::InDrawingOrder(order);
-  UiPainter painter{*cache_, commands_, static_cast<float>(height_), options_.linearFiltering};
+  UiPainter painter{*cache_, commands_, static_cast<float>(width_), static_cast<float>(height_), options_.linearFiltering};
   for (Canvas* c : order)
     if (c->isActiveAndEnabled()) painter.DrawTree(c->gameObject(), true);
 }
