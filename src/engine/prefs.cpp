@@ -112,9 +112,12 @@ sqlite3* TryOpen(const fs::path& file, OpenFailure& failure) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
 
+  // Opening writes only to a new file (its journal mode, its table), and a new file lost to a
+  // power cut is one that starts fresh anyway: no disk syncs for that, which on a first start
+  // cost more than everything else before the first frame. Every write after is kept as before.
+  if ((rc = RunPragma(db, "PRAGMA synchronous=OFF", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
   std::string mode;
   if ((rc = RunPragma(db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, "journal mode");
-  if ((rc = RunPragma(db, "PRAGMA synchronous=NORMAL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
   // The whole check, not quick_check: the store is small, and only the whole one finds keys out
   // of order in the index, which would make a key unfindable and have the next write add a
   // second row for it.
@@ -139,6 +142,7 @@ sqlite3* TryOpen(const fs::path& file, OpenFailure& failure) {
       return nullptr;
     }
   }
+  if ((rc = RunPragma(db, "PRAGMA synchronous=NORMAL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous");
   return db;
 }
 

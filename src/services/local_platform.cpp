@@ -201,8 +201,15 @@ sqlite3* TryOpen(const std::string& file, OpenFailure& failure) {
   if (rc != SQLITE_OK) return fail(rc, "open", false);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);  // another local player's game may be writing a report
+  // Opening writes only to a new file (its journal mode, its schema), and a new file lost to a
+  // power cut is one that starts fresh anyway: no disk syncs for that (they cost a first start
+  // more than everything else before its first frame). Every write after is kept as before.
+  auto synced = [&]() -> sqlite3* {
+    int r = PragmaText(db, "PRAGMA synchronous=NORMAL", nullptr);
+    return r == SQLITE_OK ? db : fail(r, "synchronous", false);
+  };
+  if ((rc = PragmaText(db, "PRAGMA synchronous=OFF", nullptr)) != SQLITE_OK) return fail(rc, "synchronous", false);
   if ((rc = PragmaText(db, "PRAGMA journal_mode=WAL", nullptr)) != SQLITE_OK) return fail(rc, "journal mode", false);
-  if ((rc = PragmaText(db, "PRAGMA synchronous=NORMAL", nullptr)) != SQLITE_OK) return fail(rc, "synchronous", false);
   std::string check;
   if ((rc = PragmaText(db, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc, "integrity check", false);
   if (check != "ok") return fail(SQLITE_OK, "integrity check: " + check, true);
@@ -223,13 +230,13 @@ sqlite3* TryOpen(const std::string& file, OpenFailure& failure) {
     std::string setVersion = "PRAGMA user_version=" + std::to_string(LocalPlatform::kSchemaVersion);
     if ((rc = sqlite3_exec(db, setVersion.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "schema", false);
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "schema", false);
-    return db;
+    return synced();
   }
   PragmaText(db, "SELECT value FROM meta WHERE key = 'app'", &app);  // fails on someone else's file: app stays empty
   if (app != kAppName) return fail(SQLITE_OK, "not a game-services store", true);
   if (version != std::to_string(LocalPlatform::kSchemaVersion))
     return fail(SQLITE_OK, "schema version " + version + ", this game reads " + std::to_string(LocalPlatform::kSchemaVersion), true);
-  return db;
+  return synced();
 }
 
 }  // namespace
