@@ -46,6 +46,27 @@ redis.call('SET', 'zumbly:token:' .. ARGV[3], id)
 return {id, redis.call('HGET', 'zumbly:player:' .. id, 'name')}
 )";
 
+// The players' names of board rows (member, score, member, score, ...), read in the same script.
+const char* kNames = R"(
+local hex = '0123456789abcdef'
+local mirror = {}
+for i = 1, 16 do mirror[hex:sub(i, i)] = hex:sub(17 - i, 17 - i) end
+local function names(rows)
+  local out = {}
+  for i = 1, #rows, 2 do
+    local id = rows[i]:sub(14):gsub('.', function(c) return mirror[c] or c end)
+    out[#out + 1] = redis.call('HGET', 'zumbly:player:' .. id, 'name') or ''
+  end
+  return out
+end
+)";
+
+// The board's size, its first rows and their players' names.
+const std::string kTop = std::string(kNames) + R"(
+local rows = redis.call('ZREVRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
+return {redis.call('ZCARD', KEYS[1]), rows, names(rows)}
+)";
+
 // KEYS: board, its member index, board, index, ...; ARGV: player, score, member.
 const char* kAddScore = R"(
 local score = tonumber(ARGV[2])
@@ -66,7 +87,7 @@ return 1
 
 // The rows from `n - 1` above the player's entry to `n - 1` below it, where it stands, and the
 // number of entries better than the first row.
-const char* kAround = R"(
+const std::string kAround = std::string(kNames) + R"(
 local count = redis.call('ZCARD', KEYS[1])
 local m = redis.call('HGET', KEYS[2], ARGV[1])
 if not m then return {count} end
@@ -77,7 +98,7 @@ local lo = pos - n1
 if lo < 0 then lo = 0 end
 local rows = redis.call('ZREVRANGE', KEYS[1], lo, pos + n1, 'WITHSCORES')
 local above = redis.call('ZCOUNT', KEYS[1], '(' .. rows[2], '+inf')
-return {count, pos, lo, above, rows}
+return {count, pos, lo, above, rows, names(rows)}
 )";
 
 const char* kPutSlot = R"(
@@ -157,18 +178,14 @@ class RedisStore : public Store {
   }
 
   BoardPage Top(const BoardKey& k, int n) override {
-    Conn& c = Connection();
-    Append(c, {"ZCARD", BoardName(k)});
-    Append(c, {"ZREVRANGE", BoardName(k), "0", std::to_string(n - 1), "WITHSCORES"});
     BoardPage page;
-    {
-      Reply count = Get(c);
-      page.playerCount = ToInt(count.r);
-    }
-    Reply rows = Get(c);
-    if (rows.r->type != REDIS_REPLY_ARRAY) return page;
-    for (size_t i = 0; i + 1 < rows.r->elements; i += 2) {
-      BoardRow row{0, PlayerOfMember(ToStr(rows.r->element[i])), ToInt(rows.r->element[i + 1])};
+    Reply r = Eval(kTop.c_str(), {BoardName(k)}, {std::to_string(n)});
+    if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) throw StoreError("redis: a board gave nothing");
+    page.playerCount = ToInt(r.r->element[0]);
+    const redisReply* rows = r.r->element[1];
+    const redisReply* names = r.r->element[2];
+    for (size_t i = 0; i + 1 < rows->elements && i / 2 < names->elements; i += 2) {
+      BoardRow row{0, PlayerOfMember(ToStr(rows->element[i])), ToInt(rows->element[i + 1]), ToStr(names->element[i / 2])};
       row.rank = !page.rows.empty() && page.rows.back().score == row.score ? page.rows.back().rank : static_cast<int64_t>(i / 2 + 1);
       page.rows.push_back(row);
     }
@@ -177,20 +194,23 @@ class RedisStore : public Store {
 
   BoardPage Around(const BoardKey& k, const std::string& playerId, int n) override {
     BoardPage page;
-    Reply r = Eval(kAround, {BoardName(k), BoardName(k) + ":members"}, {playerId, std::to_string(std::max(1, n))});
+    Reply r = Eval(kAround.c_str(), {BoardName(k), BoardName(k) + ":members"}, {playerId, std::to_string(std::max(1, n))});
     if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) throw StoreError("redis: a board window gave nothing");
     page.playerCount = ToInt(r.r->element[0]);
-    if (r.r->elements < 5 || n <= 0) return page;
+    if (r.r->elements < 6 || n <= 0) return page;
     const int64_t pos = ToInt(r.r->element[1]), lo = ToInt(r.r->element[2]), above = ToInt(r.r->element[3]);
     const redisReply* rows = r.r->element[4];
+    const redisReply* names = r.r->element[5];
     struct Item {
       int64_t position;
       std::string player;
       int64_t score;
+      std::string name;
     };
     std::vector<Item> all;
-    for (size_t i = 0; i + 1 < rows->elements; i += 2)
-      all.push_back({lo + static_cast<int64_t>(i / 2), PlayerOfMember(ToStr(rows->element[i])), ToInt(rows->element[i + 1])});
+    for (size_t i = 0; i + 1 < rows->elements && i / 2 < names->elements; i += 2)
+      all.push_back({lo + static_cast<int64_t>(i / 2), PlayerOfMember(ToStr(rows->element[i])), ToInt(rows->element[i + 1]),
+                     ToStr(names->element[i / 2])});
     const size_t mine = static_cast<size_t>(pos - lo);
     if (mine >= all.size()) return page;
     size_t nBefore = 0, nAfter = 0;
@@ -200,7 +220,7 @@ class RedisStore : public Store {
     std::vector<int64_t> ranks(all.size());
     for (size_t i = 0; i < all.size(); ++i)
       ranks[i] = i == 0 ? above + 1 : (all[i].score == all[i - 1].score ? ranks[i - 1] : all[i].position + 1);
-    for (size_t i = mine - nBefore; i <= mine + nAfter; ++i) page.rows.push_back({ranks[i], all[i].player, all[i].score});
+    for (size_t i = mine - nBefore; i <= mine + nAfter; ++i) page.rows.push_back({ranks[i], all[i].player, all[i].score, all[i].name});
     return page;
   }
 

@@ -138,14 +138,10 @@ void Service::Install(httplib::Server& svr) {
     int wait = 0;
     if (!reads_.Take(req.remote_addr, &wait)) throw ApiError{429, "rate_limited", "too many requests; slow down", wait};
   };
-  auto board = [this](const std::string& cycle, const BoardPage& page, int64_t day) {
-    std::vector<std::string> ids;
-    for (const BoardRow& r : page.rows) ids.push_back(r.playerId);
-    std::map<std::string, std::string> names;
-    for (const Player& p : store_.Players(ids)) names[p.id] = p.name;
+  auto board = [](const std::string& cycle, const BoardPage& page, int64_t day) {
     json entries = json::array();
     for (const BoardRow& r : page.rows)
-      entries.push_back({{"rank", r.rank}, {"player_id", r.playerId}, {"name", names[r.playerId]}, {"score", r.score}});
+      entries.push_back({{"rank", r.rank}, {"player_id", r.playerId}, {"name", r.name}, {"score", r.score}});
     return json{{"cycle", cycle}, {"day", DayText(day)}, {"entries", entries}, {"player_count", page.playerCount}};
   };
 

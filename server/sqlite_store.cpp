@@ -236,10 +236,11 @@ class SqliteStore : public Store {
     Snapshot snap(c);
     BoardPage page;
     page.playerCount = Count(c, k);
-    Q q(c, "SELECT player, score FROM entries WHERE cycle = ?1 AND period = ?2 ORDER BY neg, at, player LIMIT ?3");
+    Q q(c, "SELECT e.player, e.score, coalesce(p.name, '') FROM entries e LEFT JOIN players p ON p.id = e.player"
+           " WHERE e.cycle = ?1 AND e.period = ?2 ORDER BY e.neg, e.at, e.player LIMIT ?3");
     q.Bind(1, k.cycle).Bind(2, k.period).Bind(3, int64_t{n});
     while (q.Row()) {
-      BoardRow r{0, q.Text(0), q.Int(1)};
+      BoardRow r{0, q.Text(0), q.Int(1), q.Text(2)};
       r.rank = !page.rows.empty() && page.rows.back().score == r.score ? page.rows.back().rank : static_cast<int64_t>(page.rows.size() + 1);
       page.rows.push_back(r);
     }
@@ -276,7 +277,7 @@ class SqliteStore : public Store {
     window.insert(window.end(), after.begin(), after.begin() + static_cast<long>(nAfter));
     for (size_t i = 0; i < window.size(); ++i) {
       int64_t rank = i > 0 && window[i].score == window[i - 1].score ? page.rows.back().rank : CountAbove(c, k, window[i].score) + 1;
-      page.rows.push_back({rank, window[i].player, window[i].score});
+      page.rows.push_back({rank, window[i].player, window[i].score, NameOf(c, window[i].player)});
     }
     return page;
   }
@@ -346,6 +347,11 @@ class SqliteStore : public Store {
     ~Snapshot() { sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr); }
     Conn& c;
   };
+
+  static std::string NameOf(Conn& c, const std::string& player) {
+    Q q(c, "SELECT name FROM players WHERE id = ?1");
+    return q.Bind(1, player).Row() ? q.Text(0) : std::string();
+  }
 
   int64_t Count(Conn& c, const BoardKey& k) {
     Q q(c, "SELECT coalesce(sum(n), 0) FROM tally WHERE cycle = ?1 AND period = ?2 AND level = ?3");

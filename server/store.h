@@ -33,6 +33,7 @@ struct BoardRow {
   int64_t rank = 0;
   std::string playerId;
   int64_t score = 0;
+  std::string name;  // the player's name as the board was read
 };
 
 struct BoardPage {
@@ -63,7 +64,8 @@ class Store {
   // player's entry there. Every board is written or none is, before this returns.
   virtual void AddScore(const std::vector<BoardKey>& boards, const std::string& playerId, int64_t score, int64_t atMs) = 0;
   // Best first; equal scores in the order they were reached, then by player id. Equal scores
-  // share a rank, one more than the number of better scores.
+  // share a rank, one more than the number of better scores. Rows carry the players' names, read
+  // with the board in one go.
   virtual BoardPage Top(const BoardKey& board, int n) = 0;
   // `n` rows around the player's entry, centred where the board allows; none when the player has
   // no entry.

@@ -35,7 +35,7 @@ std::vector<BoardRow> ModelBoard(const std::map<std::string, ModelRow>& best) {
   std::vector<BoardRow> out;
   for (const ModelRow& r : rows) {
     int64_t better = std::count_if(rows.begin(), rows.end(), [&](const ModelRow& o) { return o.score > r.score; });
-    out.push_back({better + 1, r.player, r.score});
+    out.push_back({better + 1, r.player, r.score, ""});
   }
   return out;
 }
@@ -131,6 +131,16 @@ TEST_P(StoreTest, PlayersTokensAndOnceValues) {
   std::vector<Player> got = store_->Players({Id(7), Id(1)});
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].name, "Ann");
+  // Board rows carry the names as they are when read.
+  store_->AddScore({{"alltime", 0}}, Id(1), 10, 1000);
+  store_->AddScore({{"alltime", 0}}, Id(7), 20, 1000);  // no profile: no name
+  BoardPage top = store_->Top({"alltime", 0}, 10);
+  ASSERT_EQ(top.rows.size(), 2u);
+  EXPECT_EQ(top.rows[0].name, "");
+  EXPECT_EQ(top.rows[1].name, "Ann");
+  BoardPage around = store_->Around({"alltime", 0}, Id(1), 2);
+  ASSERT_EQ(around.rows.size(), 2u);
+  EXPECT_EQ(around.rows[1].name, "Ann");
   EXPECT_EQ(store_->StoredOnce("secret", "first"), "first");
   EXPECT_EQ(store_->StoredOnce("secret", "second"), "first");
 }
