@@ -108,5 +108,45 @@ TEST_F(PlayerNameTest, ANamedPlayerOrATakenNameKeepsItsOwn) {
   EXPECT_EQ(p->PlayerName(), "Cleo");
 }
 
+// The rename the settings ask for: through the facade to the services, the player's loaded
+// profile renamed at once; a name another local player has is refused and the old one stays.
+TEST_F(PlayerNameTest, TheFacadeRenamesThePlayerAndTheLoadedProfileFollows) {
+  engine::PlayerPrefs::OpenDataDir(dir);
+  {
+    auto other = LocalPlatform::Open({dir / LocalPlatform::kFileName, "bob", {}});
+    other->Login(nullptr);
+  }
+  GameAssets assets;
+  assets.ResetVariables();
+  engine::Engine engine;
+  BuildServices(assets);
+  SettingManager::Instance()->Load();
+  engine.Frame(0.02f);
+  Platform& platform = *Platform::Instance();
+  ASSERT_TRUE(platform.Authenticated());
+  platform.ReportLeaderboard(platform.ScoreLeaderboardId(), 700, nullptr);
+  platform.ForcedUpdateAllTimeLeaderboard();
+  engine.Frame(0.02f);  // the profiles load
+  const std::string id = assets.myAllTimeLeaderboard.UserID();
+  ASSERT_EQ(platform.UserProfiles().count(id), 1u);
+  int loaded = 0;
+  engine::Subscription watch = platform.OnUserLoaded().SubscribeLambda([&] { ++loaded; });
+
+  struct Answer { bool ok = false; std::string name; } answer;
+  auto keep = [&](bool ok, const std::string& name) { answer = {ok, name}; };
+  platform.SetPlayerName("Zoë 名前", keep);
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.name, "Zoë 名前");
+  EXPECT_EQ(platform.PlayerName(), "Zoë 名前");
+  EXPECT_EQ(platform.UserProfiles().at(id).UserName, "Zoë 名前");
+  EXPECT_EQ(loaded, 1);
+
+  platform.SetPlayerName("bob", keep);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.name, "Zoë 名前");
+  EXPECT_EQ(platform.UserProfiles().at(id).UserName, "Zoë 名前");
+  EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Warning, "cannot be used"));
+}
+
 }  // namespace
 }  // namespace zumbly

@@ -21,6 +21,9 @@ class IPlatform {
   using UsersCallback = std::function<void(const std::vector<UserProfile>* profiles)>;
   using CloudSavedCallback = std::function<void(bool success)>;
   using CloudLoadedCallback = std::function<void(bool success, const std::string& data)>;
+  // `name` is the name the service holds for the player afterwards: the new one on success, the
+  // old one (or empty, when it cannot say) on failure.
+  using PlayerNameCallback = std::function<void(bool success, const std::string& name)>;
 
   virtual ~IPlatform() = default;
 
@@ -40,6 +43,16 @@ class IPlatform {
   virtual void SaveCloud(const std::string& key, const std::string& value, CloudSavedCallback onCloudSaved) = 0;
   virtual void LoadCloud(const std::string& key, CloudLoadedCallback onCloudLoaded) = 0;
   virtual void DeleteCloud(const std::string& key, CloudSavedCallback onCloudDeleted) = 0;
+
+  // The signed-in player's name as the service shows it to others; empty when not signed in or
+  // when the service cannot say.
+  virtual std::string PlayerName() const { return {}; }
+  // Renames the signed-in player (the settings' name row). A service that keeps no names of its
+  // own answers failure. `callback` may be empty.
+  virtual void SetPlayerName(const std::string& name, PlayerNameCallback callback) {
+    (void)name;
+    if (callback) callback(false, PlayerName());
+  }
 };
 
 }  // namespace zumbly::Hollin

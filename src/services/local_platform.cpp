@@ -360,6 +360,14 @@ bool LocalPlatform::SetPlayerName(const std::string& wanted) {
   return db_->Q("UPDATE players SET name = ?1 WHERE id = ?2").Bind(1, name).Bind(2, playerId_).Run();
 }
 
+void LocalPlatform::SetPlayerName(const std::string& name, PlayerNameCallback callback) {
+  const bool ok = SetPlayerName(name);
+  if (ok) Log::Info("game services: the local player is now \"{}\"", PlayerName());
+  else Log::Warning("game services: the name \"{}\" cannot be used (empty once cleaned, another local player's, or "
+                    "no one signed in); keeping \"{}\"", CleanName(name), PlayerName());
+  if (callback) callback(ok, PlayerName());
+}
+
 std::vector<UserProfile> LocalPlatform::Profiles(const std::vector<std::string>& userIDs) {
   std::vector<UserProfile> out;
   for (const std::string& id : userIDs) {

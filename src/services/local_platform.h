@@ -76,11 +76,13 @@ class LocalPlatform : public Hollin::IPlatform {
 
   // The signed-in player's id and name; empty before Login.
   const std::string& PlayerId() const { return playerId_; }
-  std::string PlayerName() const;
+  std::string PlayerName() const override;
   // Renames the signed-in player (the settings). The name is trimmed, stripped of control
   // characters and cut to 24 characters; false (and nothing changed) when it ends up empty,
   // another local player has it, or no one is signed in.
   bool SetPlayerName(const std::string& name);
+  // The same, answered at once through `callback` with the name the player has afterwards.
+  void SetPlayerName(const std::string& name, PlayerNameCallback callback) override;
 
   // The board as the services answer it, for tools that read it without signing in: the top
   // `rows` when `aroundPlayer` is empty, else the window of `rows` centred on that player.

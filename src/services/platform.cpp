@@ -93,6 +93,30 @@ void Platform::DeleteCloud(const std::string& key, Hollin::IPlatform::CloudSaved
   else if (onCloudDeleted) onCloudDeleted(false);
 }
 
+void Platform::SetPlayerName(const std::string& name, Hollin::IPlatform::PlayerNameCallback callback) {
+  if (!backend_) {
+    if (callback) callback(false, {});
+    return;
+  }
+  backend_->SetPlayerName(name, [this, callback](bool success, const std::string& now) {
+    if (success) {
+      // The player's own rows carry their id in the player-centred answers.
+      bool changed = false;
+      for (LeaderboardInfo* mine : {myDailyLeaderboard, myAllTimeLeaderboard}) {
+        if (!mine || mine->UserID().empty()) continue;
+        auto it = userProfiles_.find(mine->UserID());
+        if (it != userProfiles_.end() && it->second.UserName != now) {
+          it->second.UserName = now;
+          changed = true;
+        }
+      }
+      loadUsersFlag_ = true;  // and what the service itself now says, on the next frame
+      if (changed) onUserLoaded_.Invoke();
+    }
+    if (callback) callback(success, now);
+  });
+}
+
 // ------------------------------------------------------------------ leaderboards
 
 void Platform::UpdateDailyLeaderboard(std::function<void()> callback) { UpdateLeaderboard(DailyCycle(), false, std::move(callback)); }

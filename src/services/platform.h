@@ -72,6 +72,11 @@ class Platform : public engine::Component {
   void SaveCloud(const std::string& key, const std::string& value, Hollin::IPlatform::CloudSavedCallback onCloudSaved);
   void LoadCloud(const std::string& key, Hollin::IPlatform::CloudLoadedCallback onCloudLoaded);
   void DeleteCloud(const std::string& key, Hollin::IPlatform::CloudSavedCallback onCloudDeleted);
+  // The signed-in player's name as the backend holds it; empty without one.
+  std::string PlayerName() const { return backend_ ? backend_->PlayerName() : std::string(); }
+  // Renames the player at the backend. On success the player's loaded profile takes the new name
+  // at once and `onUserLoaded` is raised, so the rankings show it without waiting for a refresh.
+  void SetPlayerName(const std::string& name, Hollin::IPlatform::PlayerNameCallback callback);
 
   // Two requests each (top ten, and three rows round the player); nothing at all within 180 s
   // of the cycle's last refresh. `callback` (may be empty) runs after each answer.
