@@ -38,6 +38,14 @@ class ReportQueue {
   size_t head_ = 0;
 };
 
+struct TextState {
+  bool active = false;
+  std::vector<TextInputEvent> pending, frame;
+  std::string composition;
+  std::function<void(bool, Rect)> handler;
+};
+TextState g_text;
+
 struct InputState {
   ReportQueue queue;
   Vector2 rawPos;
@@ -71,6 +79,9 @@ void Input::SetPointer(Vector2 screenPos, bool down) {
 }
 
 void Input::Update() {
+  // Text typed before this poll is this frame's; the list is reused, not reallocated.
+  g_text.frame.swap(g_text.pending);
+  g_text.pending.clear();
   InputState& s = g_input;
   // Moves up to the next press or release apply now, and that press or release too; what came
   // after it waits for the next frame, so the phase it gives is seen where it happened.
@@ -100,6 +111,45 @@ void Input::Update() {
   s.lastPos = s.rawPos;
 }
 
-void Input::Reset() { g_input = InputState{}; }
+void Input::Reset() {
+  g_input = InputState{};
+  auto handler = std::move(g_text.handler);
+  const bool wasOn = g_text.active;
+  g_text = TextState{};
+  if (wasOn && handler) handler(false, {});
+  g_text.handler = std::move(handler);  // the backend outlives a reset of the state
+}
+
+void Input::StartTextInput(Rect screenRect) {
+  g_text.active = true;
+  g_text.composition.clear();
+  if (g_text.handler) g_text.handler(true, screenRect);
+}
+
+void Input::StopTextInput() {
+  const bool wasOn = g_text.active;
+  g_text.active = false;
+  g_text.pending.clear();
+  g_text.frame.clear();
+  g_text.composition.clear();
+  if (wasOn && g_text.handler) g_text.handler(false, {});
+}
+
+bool Input::textInputActive() { return g_text.active; }
+
+void Input::AddTextEvent(TextInputEvent e) {
+  if (!g_text.active) return;
+  if (e.edit == TextEdit::Insert && e.text.empty()) return;
+  g_text.pending.push_back(std::move(e));
+}
+
+void Input::SetComposition(std::string utf8) {
+  if (g_text.active) g_text.composition = std::move(utf8);
+}
+
+const std::vector<TextInputEvent>& Input::textEvents() { return g_text.frame; }
+const std::string& Input::composition() { return g_text.composition; }
+
+void Input::SetTextInputHandler(std::function<void(bool on, Rect screenRect)> handler) { g_text.handler = std::move(handler); }
 
 }  // namespace engine

@@ -86,7 +86,25 @@ bool SdlBackend::Open(std::string* why) {
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_WINDOWEVENT);
   Screen::SetSize(width_, height_);
+  // SDL starts with text input on, which would send every key to an input method; it is on only
+  // while a text field edits.
+  SDL_StopTextInput();
+  Input::SetTextInputHandler([this](bool on, Rect screen) { SetTextInput(on, screen); });
   return true;
+}
+
+// Screen pixels (y up) to the window's coordinates (y down), for the input method's window.
+void SdlBackend::SetTextInput(bool on, Rect screen) {
+  if (!on) {
+    SDL_StopTextInput();
+    return;
+  }
+  const float sx = width_ > 0 ? static_cast<float>(windowWidth_) / static_cast<float>(width_) : 1.0f;
+  const float sy = height_ > 0 ? static_cast<float>(windowHeight_) / static_cast<float>(height_) : 1.0f;
+  SDL_Rect r{static_cast<int>(screen.x * sx), static_cast<int>((static_cast<float>(height_) - screen.y - screen.height) * sy),
+             static_cast<int>(screen.width * sx), static_cast<int>(screen.height * sy)};
+  SDL_SetTextInputRect(&r);
+  SDL_StartTextInput();
 }
 
 // ------------------------------------------------------------------ fitting the display
@@ -202,6 +220,7 @@ void SdlBackend::Present() {
 
 SdlBackend::~SdlBackend() {
   if (engine_.backend() == this) engine_.SetBackend(nullptr);
+  if (window_) Input::SetTextInputHandler({});
   painter_.reset();
   cache_.reset();
   DropFrame();
@@ -257,7 +276,47 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       }
       break;
     case SDL_KEYDOWN:
-      if (!e.key.repeat) keyPressed_.Invoke(static_cast<int>(e.key.keysym.sym));
+      if (Input::textInputActive()) HandleTextKey(e);
+      else if (!e.key.repeat) keyPressed_.Invoke(static_cast<int>(e.key.keysym.sym));
+      break;
+    case SDL_TEXTINPUT:
+      Input::SetComposition({});
+      Input::AddTextEvent({TextEdit::Insert, e.text.text});
+      break;
+    case SDL_TEXTEDITING:
+      Input::SetComposition(e.edit.text);
+      break;
+    default:
+      break;
+  }
+}
+
+// While a field edits, keys edit its text and reach none of the game's key handlers (Escape
+// cancels the edit and pauses nothing, P types a p). Held editing keys repeat.
+void SdlBackend::HandleTextKey(const SDL_Event& e) {
+  const SDL_Keycode key = e.key.keysym.sym;
+  const bool repeat = e.key.repeat != 0;
+  auto send = [](TextEdit edit) { Input::AddTextEvent({edit, {}}); };
+  switch (key) {
+    case SDLK_BACKSPACE: send(TextEdit::Backspace); break;
+    case SDLK_DELETE: send(TextEdit::Delete); break;
+    case SDLK_LEFT: send(TextEdit::Left); break;
+    case SDLK_RIGHT: send(TextEdit::Right); break;
+    case SDLK_HOME: send(TextEdit::Home); break;
+    case SDLK_END: send(TextEdit::End); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      if (!repeat) send(TextEdit::Submit);
+      break;
+    case SDLK_ESCAPE:
+      if (!repeat) send(TextEdit::Cancel);
+      break;
+    case SDLK_v:
+      if (!repeat && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+        char* clip = SDL_GetClipboardText();
+        if (clip) Input::AddTextEvent({TextEdit::Insert, clip});  // the field drops line breaks and controls
+        SDL_free(clip);
+      }
       break;
     default:
       break;

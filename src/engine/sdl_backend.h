@@ -110,6 +110,7 @@ class SdlBackend : public FrameBackend {
   // Raised after the window's drawable size changed (Screen already holds the new size).
   Event<int, int>& screenSizeChanged() { return screenSizeChanged_; }
   // Raised for each key pressed (SDL key code, such as the ones below), auto-repeats left out.
+  // Not raised while text input is on (Input::StartTextInput): the keys then edit the text.
   Event<int>& keyPressed() { return keyPressed_; }
   static constexpr int kKeyEscape = 27;                 // SDLK_ESCAPE
   static constexpr int kKeyF12 = 69 | (1 << 30);        // SDLK_F12: its scancode with the scancode mask
@@ -162,6 +163,8 @@ class SdlBackend : public FrameBackend {
   void PresentFirstFrame();
   void HandleEvent(const SDL_Event& e);
   void HandleWindowEvent(const SDL_Event& e);
+  void HandleTextKey(const SDL_Event& e);
+  void SetTextInput(bool on, Rect screen);
   void ReportPointer();
   void UpdateSize();
   void SetPause(bool paused);
