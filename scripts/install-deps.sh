@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libbox2d-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  nlohmann-json3-dev libsqlite3-dev libfmt-dev libfontconfig-dev
+  nlohmann-json3-dev libsqlite3-dev libfmt-dev libfontconfig-dev libharfbuzz-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-cjk
   clang libclang-rt-14-dev  # the sanitizer and fuzzing builds

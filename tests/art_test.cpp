@@ -62,6 +62,8 @@ constexpr Expected kBoardSprites[] = {
     {"ui/card", 160, 160},          {"ui/glow", 160, 160},        {"ui/music", 96, 96},
     {"ui/dropdown", 320, 80},       {"ui/list_entry", 256, 64},
     {"ui/sound", 96, 96},           {"ui/vibration", 96, 96},     {"ui/language", 96, 96},
+    {"ui/name", 96, 96},            {"ui/eye", 96, 96},           {"ui/motion", 96, 96},
+    {"ui/check", 96, 96},
     {"shop/banner/0", 320, 180},    {"shop/banner/1", 320, 180},  {"shop/banner/2", 320, 180},
     {"shop/banner/3", 320, 180},    {"shop/banner/4", 320, 180},  {"shop/banner/5", 320, 180},
     {"shop/banner/6", 320, 180},    {"shop/banner/7", 320, 180},  {"shop/banner/8", 320, 180},

@@ -150,7 +150,8 @@ TEST(SettingsPopup, TheLanguageListSwitchesEveryVisibleTextAtOnceAndReadsRightTo
   EXPECT_EQ(s.assets.language.Value(), Language::Arabic);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Language", -1), static_cast<int>(Language::Arabic));
   // The popup, the HUD and the shop, all at once.
-  EXPECT_EQ(p->alignedStart[0]->text, In(Language::Arabic, keys::kSettingsMusic));
+  EXPECT_EQ(p->alignedStart[0]->text, In(Language::Arabic, keys::kSettingsName));
+  EXPECT_EQ(p->alignedStart[1]->text, In(Language::Arabic, keys::kSettingsMusic));
   EXPECT_EQ(p->dropdown->captionText->text, "العربية");
   EXPECT_EQ(p->playButton->gameObject()->GetComponentInChildren<engine::Text>()->text, In(Language::Arabic, keys::kSettingsResume));
   std::vector<engine::Text*> hudTexts;

@@ -176,6 +176,48 @@ Texture GlobeIcon() {
   return std::move(cv).ToTexture();
 }
 
+// The name row: a person.
+Texture NameIcon() {
+  Canvas cv(96, 96);
+  cv.FillCircle(48, 32, 17, kInk);
+  cv.Fill(0, 0, 96, 96, [](float x, float y) { return std::max(sdf::Ellipse(x, y, 48, 86, 31, 30), y - 84.0f); }, kInk);
+  return std::move(cv).ToTexture();
+}
+
+// Colour vision: an eye.
+Texture EyeIcon() {
+  Canvas cv(96, 96);
+  auto lens = [](float x, float y) { return std::max(sdf::Circle(x, y, 48, 88, 54), sdf::Circle(x, y, 48, 8, 54)); };
+  cv.Fill(0, 0, 96, 96, [&](float x, float y) { return std::fabs(lens(x, y)) - 3.5f; }, kInk);
+  cv.FillCircle(48, 48, 15, kInk);
+  cv.FillCircle(53, 43, 5, Rgb(255, 255, 255));
+  return std::move(cv).ToTexture();
+}
+
+// Reduced motion: a wave calmed into a line.
+Texture MotionIcon() {
+  Canvas cv(96, 96);
+  for (int i = 0; i < 3; ++i) {
+    const float y = 26.0f + static_cast<float>(i) * 22.0f, amp = 9.0f - static_cast<float>(i) * 4.5f;
+    float px = 12, py = y;
+    for (int k = 1; k <= 24; ++k) {
+      const float x = 12.0f + static_cast<float>(k) * 3.0f;
+      const float yy = y + amp * std::sin((x - 12.0f) * 0.11f);
+      cv.FillLine(px, py, x, yy, 6, kInk);
+      px = x, py = yy;
+    }
+  }
+  return std::move(cv).ToTexture();
+}
+
+// The name row's OK: a tick.
+Texture CheckIcon() {
+  Canvas cv(96, 96);
+  cv.FillLine(20, 50, 40, 70, 13, Rgb(255, 255, 255));
+  cv.FillLine(40, 70, 76, 28, 13, Rgb(255, 255, 255));
+  return std::move(cv).ToTexture();
+}
+
 }  // namespace
 
 std::vector<ArtRecipe> ShopArt() {
@@ -194,6 +236,10 @@ std::vector<ArtRecipe> ShopArt() {
   add("ui/sound", 96, 96, [] { return SoundIcon(); });
   add("ui/vibration", 96, 96, [] { return VibrationIcon(); });
   add("ui/language", 96, 96, [] { return GlobeIcon(); });
+  add("ui/name", 96, 96, [] { return NameIcon(); });
+  add("ui/eye", 96, 96, [] { return EyeIcon(); });
+  add("ui/motion", 96, 96, [] { return MotionIcon(); });
+  add("ui/check", 96, 96, [] { return CheckIcon(); });
   return out;
 }
 

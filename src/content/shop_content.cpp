@@ -15,6 +15,8 @@
 #include "ui/coin_shop.h"
 #include "ui/popup_gameover.h"
 #include "ui/popup_settings.h"
+#include "ui/popup_settings_name.h"
+#include "data/accessibility.h"
 #include "ui/popup_shop.h"
 
 namespace zumbly {
@@ -192,14 +194,21 @@ struct Row {
 Row SettingRow(engine::Transform* t, const char* name, float y, const SpriteLibrary& lib, const char* icon,
                const GoogleSheetTable* table, std::string_view key) {
   Row r;
-  r.icon = Picture((std::string(name) + "Icon").c_str(), t, {-350, y}, {96, 96}, lib.Get(icon))->rectTransform();
-  r.label = LocalizedLabel((std::string(name) + "Label").c_str(), t, {-70, y}, {380, 90}, 50, table, key);
+  r.icon = Picture((std::string(name) + "Icon").c_str(), t, {-370, y}, {84, 84}, lib.Get(icon))->rectTransform();
+  r.label = LocalizedLabel((std::string(name) + "Label").c_str(), t, {-80, y}, {420, 84}, 46, table, key);
   r.label->alignment = engine::TextAnchor::MiddleLeft;
   return r;
 }
 
 engine::Button* SwitchButton(engine::Transform* t, const char* name, Vector2 at, const engine::Sprite* sprite) {
-  return Picture(name, t, at, {210, 105}, sprite, true)->gameObject()->AddComponent<engine::Button>();
+  return Picture(name, t, at, {190, 95}, sprite, true)->gameObject()->AddComponent<engine::Button>();
+}
+
+// A row whose control is a field on the right: the label gets the row's left part.
+engine::Image* FieldRow(engine::Transform* t, Row& r, const char* name, float y, const SpriteLibrary& lib, float width) {
+  r.label->rectTransform()->sizeDelta.x = 300;
+  r.label->rectTransform()->anchoredPosition.x = -140;
+  return Picture(name, t, {420 - width / 2, y}, {width, 92}, lib.Get("ui/dropdown"), true);
 }
 
 PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
@@ -209,37 +218,86 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->closeButton = CloseButton(t, {425, 705}, lib);
 
   auto mirror = [p](engine::Component* c) { p->mirrored.push_back(c->gameObject()->GetComponent<engine::RectTransform>()); };
-  const float ys[4] = {520, 375, 230, 85};
-  const char* names[3] = {"Music", "Sound", "Vibration"};
-  const char* icons[3] = {"ui/music", "ui/sound", "ui/vibration"};
-  const std::string_view labels[3] = {keys::kSettingsMusic, keys::kSettingsSound, keys::kSettingsVibration};
-  engine::Button** on[3] = {&p->bgmButton, &p->soundButton, &p->vibrationButton};
-  engine::Button** off[3] = {&p->bgmButtonInactive, &p->soundButtonInactive, &p->vibrationButtonInactive};
-  for (int i = 0; i < 3; ++i) {
-    Row r = SettingRow(t, names[i], ys[i], lib, icons[i], table, labels[i]);
-    *on[i] = SwitchButton(t, (std::string(names[i]) + "On").c_str(), {300, ys[i]}, lib.Get("ui/switch_on"));
-    *off[i] = SwitchButton(t, (std::string(names[i]) + "Off").c_str(), {300, ys[i]}, lib.Get("ui/switch_off"));
+  // Seven rows: the name, the three switches, colour vision, reduced motion, the language.
+  constexpr float kTop = 572, kStep = 114;
+  auto rowY = [](int i) { return kTop - static_cast<float>(i) * kStep; };
+
+  // The name: a plate showing it, edited in place; OK beside it while typing.
+  Row name = SettingRow(t, "Name", rowY(0), lib, "ui/name", table, keys::kSettingsName);
+  engine::Image* plate = FieldRow(t, name, "NameField", rowY(0), lib, 380);
+  plate->sprite = lib.Get("ui/list_entry");
+  p->nameField = plate->gameObject()->AddComponent<engine::InputField>();
+  p->nameField->textComponent = Label("Text", plate->transform(), {-36, 0}, {290, 80}, 40);
+  p->nameField->textComponent->bold = false;
+  p->nameField->characterLimit = kMaxPlayerNameChars;
+  // OK sits at the plate's end, in the field, so a tap on it does not end the edit first.
+  p->nameOkButton = RoundButton("NameOkButton", plate->transform(), {148, 0}, 78, lib.Get("ui/round_blue"), lib.Get("ui/check"));
+  mirror(name.icon), mirror(name.label), mirror(plate), mirror(p->nameField->textComponent), mirror(p->nameOkButton);
+  p->alignedStart.push_back(name.label);
+
+  const char* names[4] = {"Music", "Sound", "Vibration", "ReducedMotion"};
+  const char* icons[4] = {"ui/music", "ui/sound", "ui/vibration", "ui/motion"};
+  const std::string_view labels[4] = {keys::kSettingsMusic, keys::kSettingsSound, keys::kSettingsVibration,
+                                      keys::kSettingsReducedMotion};
+  const int rows[4] = {1, 2, 3, 5};
+  engine::Button** on[4] = {&p->bgmButton, &p->soundButton, &p->vibrationButton, &p->reducedMotionButton};
+  engine::Button** off[4] = {&p->bgmButtonInactive, &p->soundButtonInactive, &p->vibrationButtonInactive,
+                             &p->reducedMotionButtonInactive};
+  for (int i = 0; i < 4; ++i) {
+    const float y = rowY(rows[i]);
+    Row r = SettingRow(t, names[i], y, lib, icons[i], table, labels[i]);
+    *on[i] = SwitchButton(t, (std::string(names[i]) + "On").c_str(), {320, y}, lib.Get("ui/switch_on"));
+    *off[i] = SwitchButton(t, (std::string(names[i]) + "Off").c_str(), {320, y}, lib.Get("ui/switch_off"));
     mirror(r.icon), mirror(r.label), mirror(*on[i]), mirror(*off[i]);
     p->alignedStart.push_back(r.label);
   }
 
+  // Colour vision: a field showing the choice, opening the three under it.
+  Row vision = SettingRow(t, "ColorVision", rowY(4), lib, "ui/eye", table, keys::kSettingsColorVision);
+  engine::Image* visionField = FieldRow(t, vision, "ColorVisionField", rowY(4), lib, 380);
+  p->colorVisionButton = visionField->gameObject()->AddComponent<engine::Button>();
+  p->colorVisionCaption =
+      LocalizedLabel("Caption", visionField->transform(), {-24, 0}, {300, 76}, 36, table, keys::kSettingsColorVisions[0]);
+  p->colorVisionCaption->bold = false;
+  mirror(vision.icon), mirror(vision.label), mirror(visionField);
+  p->alignedStart.push_back(vision.label);
+
   // The language: a field showing the current one, opening the list of all eighteen.
-  Row lang = SettingRow(t, "Language", ys[3], lib, "ui/language", table, keys::kSettingsLanguage);
-  lang.label->rectTransform()->sizeDelta.x = 300;
-  lang.label->rectTransform()->anchoredPosition.x = -110;
-  engine::Image* field = Picture("Dropdown", t, {215, ys[3]}, {400, 100}, lib.Get("ui/dropdown"), true);
+  Row lang = SettingRow(t, "Language", rowY(6), lib, "ui/language", table, keys::kSettingsLanguage);
+  engine::Image* field = FieldRow(t, lang, "Dropdown", rowY(6), lib, 380);
   p->dropdownButton = field->gameObject()->AddComponent<engine::Button>();
   p->dropdown = field->gameObject()->AddComponent<engine::Dropdown>();
-  p->dropdown->captionText = Label("Caption", field->transform(), {-24, 0}, {320, 80}, 42);
+  p->dropdown->captionText = Label("Caption", field->transform(), {-24, 0}, {300, 76}, 40);
   p->dropdown->captionText->bold = false;
   mirror(lang.icon), mirror(lang.label), mirror(field);
   p->alignedStart.push_back(lang.label);
 
-  p->playButton = WideButton("PlayButton", t, {0, -110}, {660, 140}, lib.Get("ui/button_green"), table, keys::kSettingsResume);
-  p->retryButton = WideButton("RetryButton", t, {0, -275}, {660, 140}, lib.Get("ui/button_orange"), table, keys::kSettingsRetry);
+  p->playButton = WideButton("PlayButton", t, {0, -262}, {640, 118}, lib.Get("ui/button_green"), table, keys::kSettingsResume);
+  p->retryButton = WideButton("RetryButton", t, {0, -395}, {640, 118}, lib.Get("ui/button_orange"), table, keys::kSettingsRetry);
   p->saveAndQuitButton =
-      WideButton("SaveAndQuitButton", t, {0, -440}, {660, 140}, lib.Get("ui/button_blue"), table, keys::kSettingsSaveAndQuit);
-  p->shareButton = RoundButton("ShareButton", t, {0, -620}, 150, lib.Get("ui/round_blue"), lib.Get("ui/share"));
+      WideButton("SaveAndQuitButton", t, {0, -528}, {640, 118}, lib.Get("ui/button_blue"), table, keys::kSettingsSaveAndQuit);
+  p->shareButton = RoundButton("ShareButton", t, {0, -672}, 130, lib.Get("ui/round_blue"), lib.Get("ui/share"));
+
+  // Why a name was refused: a note over the row under the name, until the player types again.
+  engine::Image* note = Picture("NameMessage", t, {0, rowY(0) - 74}, {880, 64}, lib.Get("ui/list_entry"));
+  note->color = {1.0f, 0.92f, 0.90f, 1};
+  p->nameMessageText = LocalizedLabel("Text", note->transform(), {0, 0}, {840, 56}, 32, table, keys::kSettingsNameEmpty,
+                                      {0.70f, 0.10f, 0.10f, 1});
+  p->nameMessage = note->gameObject();
+  note->gameObject()->SetActive(false);
+
+  // The colour-vision choices lie over the rows under their field.
+  engine::Image* visionList = Picture("ColorVisionList", t, {230, rowY(4) - 172}, {440, 330}, lib.Get("ui/popup_small"), true);
+  for (int i = 0; i < kColorVisionCount; ++i) {
+    engine::Image* entry = Picture(fmt::format("Option{}", i).c_str(), visionList->transform(),
+                                   {0, 100.0f - static_cast<float>(i) * 100.0f}, {404, 90}, lib.Get("ui/list_entry"), true);
+    p->colorVisionOptions.push_back(entry->gameObject()->AddComponent<engine::Button>());
+    LocalizedLabel("Label", entry->transform(), {0, 0}, {380, 76}, 36, table, keys::kSettingsColorVisions[static_cast<size_t>(i)])
+        ->bold = false;
+  }
+  p->colorVisionList = visionList->gameObject();
+  mirror(visionList);
+  visionList->gameObject()->SetActive(false);
 
   // The open list lies over the whole panel; a tap outside an entry closes nothing by itself.
   engine::Image* list = Picture("DropdownList", t, {0, 40}, {900, 1060}, lib.Get("ui/popup_small"), true);
@@ -258,6 +316,9 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->sound = &a.sound;
   p->vibration = &a.vibration;
   p->language = &a.language;
+  p->playerName = &a.playerName;
+  p->colorVision = &a.colorVision;
+  p->reducedMotion = &a.reducedMotion;
   p->table = table;
   p->shareSubjectID = std::string(keys::kShareSubject);
   p->shareUrlID = p->shareUrlID_iOS = std::string(keys::kShareUrl);

@@ -46,6 +46,7 @@ inline constexpr std::string_view kLastChanceNoThanks = "LastChance_NoThanks";
 inline constexpr std::string_view kRankingDaily = "Ranking_Daily";
 inline constexpr std::string_view kRankingAllTime = "Ranking_AllTime";
 inline constexpr std::string_view kRankingRefresh = "Ranking_Refresh";
+inline constexpr std::string_view kRankingNewDay = "Ranking_NewDay";  // before the time left of the UTC day
 
 // Settings popup.
 inline constexpr std::string_view kSettingsMusic = "Settings_Music";
@@ -55,6 +56,17 @@ inline constexpr std::string_view kSettingsLanguage = "Settings_Language";
 inline constexpr std::string_view kSettingsResume = "Settings_Resume";
 inline constexpr std::string_view kSettingsRetry = "Settings_Retry";
 inline constexpr std::string_view kSettingsSaveAndQuit = "Settings_SaveAndQuit";
+// The name row and why a name is refused.
+inline constexpr std::string_view kSettingsName = "Settings_Name";
+inline constexpr std::string_view kSettingsNameEmpty = "Settings_NameEmpty";
+inline constexpr std::string_view kSettingsNameTooLong = "Settings_NameTooLong";
+inline constexpr std::string_view kSettingsNameBadCharacter = "Settings_NameBadCharacter";
+inline constexpr std::string_view kSettingsNameTaken = "Settings_NameTaken";
+// Colour vision (its three choices, option i is ColorVision i) and reduced motion.
+inline constexpr std::string_view kSettingsColorVision = "Settings_ColorVision";
+inline constexpr std::array<std::string_view, 3> kSettingsColorVisions = {
+    "Settings_ColorVisionOff", "Settings_ColorVisionRedGreen", "Settings_ColorVisionBlueYellow"};
+inline constexpr std::string_view kSettingsReducedMotion = "Settings_ReducedMotion";
 
 // The language drop-down: one cell per language, each the language's own name, so option i is
 // the name of Language i.
@@ -116,9 +128,11 @@ inline constexpr std::array kAll = {
     kMenuShop, kMenuRanking, kMenuSettings, kMenuSkins, kTitleTapToStart,
     kGameoverTitle, kGameoverBestScore, kGameoverRestart, kGameoverFreeCoins, kGameoverWatchAd, kGameoverRefill,
     kLastChanceTitle, kLastChanceText, kLastChanceContinue, kLastChanceNoThanks,
-    kRankingDaily, kRankingAllTime, kRankingRefresh,
+    kRankingDaily, kRankingAllTime, kRankingRefresh, kRankingNewDay,
     kSettingsMusic, kSettingsSound, kSettingsVibration, kSettingsLanguage, kSettingsResume, kSettingsRetry,
-    kSettingsSaveAndQuit, kLanguageName, kShareSubject, kShareText, kShareUrl,
+    kSettingsSaveAndQuit, kSettingsName, kSettingsNameEmpty, kSettingsNameTooLong, kSettingsNameBadCharacter,
+    kSettingsNameTaken, kSettingsColorVision, kSettingsColorVisions[0], kSettingsColorVisions[1],
+    kSettingsColorVisions[2], kSettingsReducedMotion, kLanguageName, kShareSubject, kShareText, kShareUrl,
     kShopSuccess, kShopInvalidProductTitle, kShopInvalidProductText, kShopNotEnoughCoin, kShopBuyText, kShopBuyYes,
     kShopBuyNo, kShopBuyCoinText, kShopBuyTitle, kShopCheckEquip, kShopSkinTab, kShopCoinTab, kShopFree, kShopEquip,
     kShopEquipped,

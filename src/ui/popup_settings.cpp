@@ -1,12 +1,18 @@
 #include "ui/popup_settings.h"
 
+#include <algorithm>
+
+#include "data/accessibility.h"
 #include "data/cloud_data.h"
 #include "engine/log.h"
+#include "engine/utf8.h"
 #include "game/game_manager.h"
 #include "game/sfx.h"
+#include "services/platform.h"
 #include "text/localized_dropdown.h"
 #include "text/localized_string.h"
 #include "text/text_keys.h"
+#include "ui/popup_settings_name.h"
 
 namespace zumbly {
 
@@ -27,6 +33,12 @@ void PopupSettings::OnEnable() {
   OnSoundChanged(sound ? sound->Value() : true);
   OnVibrationChanged(vibration ? vibration->Value() : true);
   OnLanguageChanged(language ? language->Value() : Language::English);
+  OnReducedMotionChanged(reducedMotion ? reducedMotion->Value() : false);
+  OnColorVisionChanged(colorVision ? colorVision->Value() : 0);
+  ShowColorVisionList(false);
+  ShowNameMessage({});
+  ShowName(ShownName());
+  if (nameOkButton) SetActive(nameOkButton, false);
 
   auto press = [this](engine::Button* b, VariableBool* v, bool on) {
     if (b) subs_ += b->onClick().SubscribeLambda([this, v, on] { SetSwitch(v, on); });
@@ -37,6 +49,8 @@ void PopupSettings::OnEnable() {
   press(soundButtonInactive, sound, true);
   press(vibrationButton, vibration, false);
   press(vibrationButtonInactive, vibration, true);
+  press(reducedMotionButton, reducedMotion, false);
+  press(reducedMotionButtonInactive, reducedMotion, true);
   if (closeButton) subs_ += closeButton->onClick().SubscribeLambda([this] { Close(); });
   if (playButton) subs_ += playButton->onClick().SubscribeLambda([this] { Close(); });
   if (retryButton) subs_ += retryButton->onClick().Subscribe<&PopupSettings::OnClickRetry>(this);
@@ -55,6 +69,49 @@ void PopupSettings::OnEnable() {
         if (dropdown) dropdown->SetValue(static_cast<int>(i));
       });
 
+  if (colorVisionButton)
+    subs_ += colorVisionButton->onClick().SubscribeLambda([this] {
+      PlaySfx("button");
+      ShowColorVisionList(!(colorVisionList && colorVisionList->activeSelf()));
+    });
+  for (size_t i = 0; i < colorVisionOptions.size(); ++i)
+    if (colorVisionOptions[i])
+      subs_ += colorVisionOptions[i]->onClick().SubscribeLambda([this, i] {
+        PlaySfx("button");
+        ShowColorVisionList(false);
+        OnColorVisionSelected(static_cast<int>(i));
+      });
+
+  if (nameField) {
+    nameField->accept = [this](const std::string& typed) { return AcceptName(typed); };
+    subs_ += nameField->onClick().SubscribeLambda([this] {
+      // Whichever of this and the field's own handler runs first, the edit starts once here.
+      if (nameOkButton ? nameOkButton->gameObject()->activeSelf() : nameField->isFocused()) return;
+      PlaySfx("button");
+      ShowNameMessage({});
+      nameField->ActivateInputField();  // the field's own handler then finds it editing already
+      if (nameOkButton) SetActive(nameOkButton, nameField->isFocused());
+    });
+    subs_ += nameField->onSubmit().Subscribe<&PopupSettings::OnNameSubmitted>(this);
+    subs_ += nameField->onCancel().Subscribe<&PopupSettings::OnNameEditEnded>(this);
+    subs_ += nameField->onValueChanged().SubscribeLambda([this](const std::string&) {
+      if (nameField->isFocused()) ShowNameMessage({});  // typing again; a refusal's own restore keeps it
+      FitName();
+    });
+    subs_ += nameField->onLimitReached().SubscribeLambda([this] { ShowNameMessage(keys::kSettingsNameTooLong); });
+  }
+  // OK lies in the field: its tap does not count as one elsewhere.
+  if (nameOkButton) subs_ += nameOkButton->onClick().SubscribeLambda([this] {
+    PlaySfx("button");
+    if (nameField) nameField->Submit();
+  });
+
+  if (playerName)
+    subs_ += playerName->OnValueChanged().SubscribeLambda([this](const std::string&) {
+      if (nameField && !nameField->isFocused()) ShowName(ShownName());
+    });
+  if (reducedMotion) subs_ += reducedMotion->OnValueChanged().Subscribe<&PopupSettings::OnReducedMotionChanged>(this);
+  if (colorVision) subs_ += colorVision->OnValueChanged().Subscribe<&PopupSettings::OnColorVisionChanged>(this);
   if (bgm) subs_ += bgm->OnValueChanged().Subscribe<&PopupSettings::OnBGMChanged>(this);
   if (sound) subs_ += sound->OnValueChanged().Subscribe<&PopupSettings::OnSoundChanged>(this);
   if (vibration) subs_ += vibration->OnValueChanged().Subscribe<&PopupSettings::OnVibrationChanged>(this);
@@ -62,8 +119,10 @@ void PopupSettings::OnEnable() {
 }
 
 void PopupSettings::OnDisable() {
+  if (nameField) nameField->Cancel();  // a name left half typed is not taken
   subs_.Clear();
   ShowList(false);
+  ShowColorVisionList(false);
   Popup::OnDisable();
 }
 
@@ -79,6 +138,128 @@ void PopupSettings::SetSwitch(VariableBool* v, bool on) {
 void PopupSettings::OnBGMChanged(bool on) { SetActive(bgmButtonInactive, !on); }
 void PopupSettings::OnSoundChanged(bool on) { SetActive(soundButtonInactive, !on); }
 void PopupSettings::OnVibrationChanged(bool on) { SetActive(vibrationButtonInactive, !on); }
+void PopupSettings::OnReducedMotionChanged(bool on) { SetActive(reducedMotionButtonInactive, !on); }
+
+// ------------------------------------------------------------------ colour vision
+
+void PopupSettings::OnColorVisionSelected(int vision) {
+  if (vision < 0 || vision >= kColorVisionCount) {
+    engine::Log::Warning("settings: no colour vision {} to choose; keeping the current one", vision);
+    return;
+  }
+  // The art follows the variable: the pieces on the board, the next piece and the ring repaint.
+  if (colorVision) colorVision->SetValue(vision);
+}
+
+void PopupSettings::OnColorVisionChanged(int vision) {
+  if (!colorVisionCaption) return;
+  const size_t i = vision >= 0 && vision < kColorVisionCount ? static_cast<size_t>(vision) : 0;
+  if (auto* ls = colorVisionCaption->GetComponent<LocalizedString>()) {
+    ls->SetText(keys::KeyRef(keys::kSettingsColorVisions[i]));
+    ls->UpdateString();
+  }
+}
+
+void PopupSettings::ShowColorVisionList(bool open) {
+  if (colorVisionList && colorVisionList->activeSelf() != open) colorVisionList->SetActive(open);
+}
+
+// ------------------------------------------------------------------ the name
+
+std::string PopupSettings::ShownName() const {
+  // The services' own name is the one the boards show (a stored choice they refused is not).
+  if (Platform* p = Platform::Instance())
+    if (std::string n = p->PlayerName(); !n.empty()) return n;
+  return playerName ? playerName->Value() : std::string();
+}
+
+bool PopupSettings::AcceptName(const std::string& typed) {
+  switch (CheckPlayerName(typed)) {
+    case NameProblem::None:
+      return true;
+    case NameProblem::Empty:
+      ShowNameMessage(keys::kSettingsNameEmpty);
+      return false;
+    case NameProblem::TooLong:
+      ShowNameMessage(keys::kSettingsNameTooLong);
+      return false;
+    case NameProblem::BadCharacter:
+      ShowNameMessage(keys::kSettingsNameBadCharacter);
+      return false;
+  }
+  return false;
+}
+
+void PopupSettings::OnNameSubmitted(const std::string& typed) {
+  if (nameOkButton) SetActive(nameOkButton, false);
+  std::string name;
+  CheckPlayerName(typed, &name);
+  const std::string before = ShownName();
+  if (name == before) {
+    ShowName(name);
+    return;
+  }
+  ShowName(name);
+  Platform* platform = Platform::Instance();
+  if (!platform || !platform->Authenticated()) {
+    // Nobody signed in to rename: the services take the stored choice at their next sign-in.
+    if (playerName) playerName->SetValue(name);
+    engine::Log::Info("settings: the player name is now \"{}\" (for the next sign-in)", name);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  platform->SetPlayerName(name, [this, alive, name, before](bool ok, const std::string& now) {
+    if (alive.expired()) return;
+    if (ok) {
+      if (playerName) playerName->SetValue(name);  // stored with the settings
+      engine::Log::Info("settings: the player name is now \"{}\"", now.empty() ? name : now);
+      ShowName(now.empty() ? name : now);
+    } else {
+      ShowNameMessage(keys::kSettingsNameTaken);
+      ShowName(now.empty() ? before : now);
+    }
+  });
+}
+
+void PopupSettings::OnNameEditEnded() {
+  if (nameOkButton) SetActive(nameOkButton, false);
+  ShowName(ShownName());
+}
+
+void PopupSettings::ShowName(const std::string& name) {
+  if (!nameField) return;
+  if (nameField->text() != name) nameField->SetTextWithoutNotify(name);
+  FitName();
+}
+
+// A long name gets a smaller size, so it stays on one line of its plate: wide characters (CJK,
+// hangul) count as a whole em, others as about half of one.
+void PopupSettings::FitName() {
+  if (!nameField || !nameField->textComponent) return;
+  engine::Text* label = nameField->textComponent;
+  float ems = 0.6f;  // the caret and some room
+  for (char32_t c : engine::DecodeUtf8(label->text)) {
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || c >= 0x20000;
+    ems += wide ? 1.0f : 0.56f;
+  }
+  const float width = label->rectTransform() ? label->rectTransform()->sizeDelta.x : 340.0f;
+  const int size = std::clamp(static_cast<int>(width / ems), 22, 40);
+  if (label->fontSize != size) {
+    label->fontSize = size;
+    ++label->version;
+  }
+}
+
+void PopupSettings::ShowNameMessage(std::string_view key) {
+  nameMessageKey_ = std::string(key);
+  if (nameMessageText && !key.empty())
+    if (auto* ls = nameMessageText->GetComponent<LocalizedString>()) {
+      ls->SetText(keys::KeyRef(key));
+      ls->UpdateString();
+    }
+  if (nameMessage && nameMessage->activeSelf() != !key.empty()) nameMessage->SetActive(!key.empty());
+}
 
 void PopupSettings::OnLanguageChanged(Language lang) {
   if (dropdown) {

@@ -1,6 +1,8 @@
-// The settings popup (also the desktop's pause screen): music, sound and vibration switches, the
-// language drop-down, and resume, retry, save-and-quit and share. It stores nothing itself: it
-// sets the shared variables, which save themselves and drive the audio and the texts.
+// The settings popup (also the desktop's pause screen): the player's name, music, sound and
+// vibration switches, the colour-vision choice and the reduced-motion switch, the language
+// drop-down, and resume, retry, save-and-quit and share. It stores nothing itself: it sets the
+// shared variables, which save themselves and drive the audio, the art and the texts, and hands
+// a new name to the game services.
 //
 // The debug popup: a few tools for trying the game (coins, the player record).
 //
@@ -8,10 +10,13 @@
 // run-wide and outlive every scene.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/variable.h"
+#include "engine/input_field.h"
 #include "engine/subscription.h"
 #include "engine/ui.h"
 #include "tables/google_sheet_table.h"
@@ -53,28 +58,65 @@ class PopupSettings : public Popup {
   std::vector<engine::RectTransform*> mirrored;
   std::vector<engine::Text*> alignedStart;  // labels that sit at the reading start of their row
 
+  // The player's name, edited in place. `playerName` is the stored choice (empty until the player
+  // makes one); the row shows the name the game services hold when they have one.
+  VariableString* playerName = nullptr;
+  engine::InputField* nameField = nullptr;
+  engine::Button* nameOkButton = nullptr;        // shown while the name is edited
+  engine::GameObject* nameMessage = nullptr;     // why a name was refused; hidden otherwise
+  engine::Text* nameMessageText = nullptr;       // its label, a localized one
+
+  // Colour vision (a ColorVision value): a field showing the choice, opening a list of the three.
+  VariableInt* colorVision = nullptr;
+  engine::Button* colorVisionButton = nullptr;
+  engine::Text* colorVisionCaption = nullptr;    // a localized label
+  engine::GameObject* colorVisionList = nullptr;
+  std::vector<engine::Button*> colorVisionOptions;  // option i picks ColorVision i
+
+  VariableBool* reducedMotion = nullptr;
+  engine::Button* reducedMotionButton = nullptr;          // shown "on"
+  engine::Button* reducedMotionButtonInactive = nullptr;  // over it, shown "off"
+
   void OnEnable() override;
   void OnDisable() override;
 
   void OnDropdownSelectedChange(int lang);
+  void OnColorVisionSelected(int vision);
   void OnClickRetry();
   void OnClickSaveAndQuit();
   void OnClickShare();
   bool rightToLeft() const { return rtl_; }
+  // The name the row shows when it is not being edited.
+  std::string ShownName() const;
+  // The localization key of the message shown under the name row; empty while none is.
+  const std::string& nameMessageKey() const { return nameMessageKey_; }
 
  private:
   void SetSwitch(VariableBool* v, bool on);
   void OnBGMChanged(bool on);
   void OnSoundChanged(bool on);
   void OnVibrationChanged(bool on);
+  void OnReducedMotionChanged(bool on);
+  void OnColorVisionChanged(int vision);
   void OnLanguageChanged(Language lang);
   void FillDropdown();
   void ShowList(bool open);
+  void ShowColorVisionList(bool open);
   void Mirror(Language lang);
+
+  bool AcceptName(const std::string& typed);
+  void OnNameSubmitted(const std::string& typed);
+  void OnNameEditEnded();
+  void ShowNameMessage(std::string_view key);
+  void ShowName(const std::string& name);
+  void FitName();
 
   engine::Subscriptions subs_;
   std::vector<float> mirroredX_;  // the left-to-right x of each mirrored element
   bool rtl_ = false;
+  std::string nameMessageKey_;
+  // Answers of the game services may come after the popup is gone; they check this first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class PopupDebug : public Popup {
