@@ -24,6 +24,13 @@
 #include "text/localized_string.h"
 #include "text/text_keys.h"
 #include "ui/popup_settings.h"
+#include "ui/popup_settings_name.h"
+#include "ui/popup_ranking.h"
+#include "services/local_platform.h"
+#include "services/platform.h"
+#include "engine/input.h"
+#include "engine/utf8.h"
+#include "data/accessibility.h"
 #include "ui/popup_shop.h"
 #include "ui/popups.h"
 
@@ -75,7 +82,29 @@ struct SettingsScene : Holder, zumbly::testing::InGameFixture {
     Frames(1);
   }
   static bool Shown(engine::Component* c) { return c->gameObject()->activeInHierarchy(); }
+  // Taps somewhere on the panel that is no control (between the share button and the border).
+  void TapPanel() {
+    engine::Vector3 at = popups.settings->shareButton->GetComponent<engine::RectTransform>()->ScreenPosition();
+    finger.pos = {at.x + 120, at.y};
+    finger.down = true;
+    Frames(1);
+    finger.down = false;
+    Frames(1);
+  }
+  // Text typed before the next frame.
+  void Type(std::initializer_list<engine::TextInputEvent> events) {
+    for (const auto& e : events) engine::Input::AddTextEvent(e);
+    Frames(1);
+  }
+  void ClearName() {
+    for (size_t i = engine::DecodeUtf8(popups.settings->nameField->text()).size(); i > 0; --i)
+      engine::Input::AddTextEvent({engine::TextEdit::Backspace, {}});
+    Frames(1);
+  }
 };
+
+engine::TextInputEvent Chars(const char* s) { return {engine::TextEdit::Insert, s}; }
+engine::TextInputEvent Key(engine::TextEdit e) { return {e, {}}; }
 
 }  // namespace
 
@@ -248,4 +277,185 @@ TEST(SettingsPopup, EscapeIsThePauseScreenAndF12TheDebugTools) {
   EXPECT_TRUE(pm.IsOpenPopup(PopupKind::PopupDebug));
   HandleDesktopKey(engine::SdlBackend::kKeyF12);
   EXPECT_FALSE(pm.IsOpenPopup(PopupKind::PopupDebug));
+}
+
+TEST(SettingsPopup, TheNameIsEditedInPlaceAndReachesTheServicesTheSettingsAndTheRankings) {
+  SettingsScene s;
+  Platform& platform = *Platform::Instance();
+  ASSERT_TRUE(platform.Authenticated());
+  platform.ReportLeaderboard(platform.ScoreLeaderboardId(), 900, nullptr);
+  // The rankings opened once: their first refresh has loaded the player's profile.
+  PopupManager::Instance()->OpenPopup(PopupKind::PopupRanking);
+  s.Frames(3);
+  PopupRanking* ranking = s.popups.ranking;
+  const std::string before = platform.PlayerName();
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(ranking->tabPages[0]->myRankItem->nickname->text, before);
+  PopupManager::Instance()->ClosePopup(PopupKind::PopupRanking);
+
+  PopupSettings* p = s.Open();
+  EXPECT_EQ(p->nameField->text(), before);
+  EXPECT_FALSE(SettingsScene::Shown(p->nameOkButton));
+  s.Tap(p->nameField);
+  ASSERT_TRUE(p->nameField->isFocused());
+  EXPECT_TRUE(engine::Input::textInputActive());
+  EXPECT_TRUE(SettingsScene::Shown(p->nameOkButton));
+  s.ClearName();
+  s.Type({Chars("  Zoë 名前")});
+  s.Type({Key(engine::TextEdit::Backspace)});  // the three bytes of 前 go at once
+  EXPECT_EQ(p->nameField->text(), "  Zoë 名");
+  s.Type({Chars("字  "), Key(engine::TextEdit::Submit)});
+
+  EXPECT_FALSE(p->nameField->isFocused());
+  EXPECT_FALSE(engine::Input::textInputActive());
+  EXPECT_FALSE(SettingsScene::Shown(p->nameOkButton));
+  EXPECT_EQ(p->nameField->text(), "Zoë 名字");  // trimmed
+  EXPECT_EQ(platform.PlayerName(), "Zoë 名字");
+  EXPECT_EQ(s.assets.playerName.Value(), "Zoë 名字");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("PlayerName", ""), "Zoë 名字");
+  EXPECT_EQ(p->nameMessageKey(), "");
+  // Both pages' pinned rows, at once.
+  for (RankScrollView* page : ranking->tabPages) EXPECT_EQ(page->myRankItem->nickname->text, "Zoë 名字");
+
+  // OK ends an edit as Enter does; the same name again asks nothing of the services.
+  s.Tap(p->nameField);
+  s.Type({Chars("!")});
+  s.Type({Key(engine::TextEdit::Backspace)});
+  s.Tap(p->nameOkButton);
+  EXPECT_FALSE(p->nameField->isFocused());
+  EXPECT_EQ(platform.PlayerName(), "Zoë 名字");
+}
+
+TEST(SettingsPopup, EscapeCancelsTheNameAndLeavesThePauseScreenOpen) {
+  SettingsScene s;
+  HandleDesktopKey(engine::SdlBackend::kKeyEscape);  // the pause screen
+  PopupSettings* p = s.popups.settings;
+  ASSERT_TRUE(p->IsOpen());
+  s.Frames(2);
+  const std::string before = p->nameField->text();
+  s.Tap(p->nameField);
+  s.Type({Chars("xyz")});
+  EXPECT_EQ(p->nameField->text(), before + "xyz");
+  // The window sends Escape to the text while a field edits (see the text input tests).
+  s.Type({Key(engine::TextEdit::Cancel)});
+  EXPECT_EQ(p->nameField->text(), before);
+  EXPECT_FALSE(engine::Input::textInputActive());
+  EXPECT_TRUE(p->IsOpen());
+  EXPECT_EQ(s.gm->pauseCount(), 1);
+  EXPECT_EQ(s.assets.playerName.Value(), "");
+  // Closing the popup with an edit open takes nothing either.
+  s.Tap(p->nameField);
+  s.Type({Chars("abc")});
+  PopupManager::Instance()->ClosePopup(PopupKind::PopupSettings);
+  EXPECT_FALSE(engine::Input::textInputActive());
+  EXPECT_EQ(Platform::Instance()->PlayerName(), before);
+}
+
+TEST(PlayerNameCheck, LettersOfEveryScriptDigitsAndAFewSignsOnly) {
+  struct Case {
+    const char* typed;
+    NameProblem problem;
+    const char* kept;
+  };
+  const std::string longest(kMaxPlayerNameChars, 'x');
+  const std::string tooLong = longest + "y";
+  const Case cases[] = {
+      {"  Zoë   Ann  ", NameProblem::None, "Zoë Ann"},
+      {"名前\u3000太郎", NameProblem::None, "名前 太郎"},  // a Japanese keyboard's space
+      {"राहुल", NameProblem::None, "राहुल"},            // Devanagari vowel signs follow their letters
+      {"محمد_٣٤", NameProblem::None, "محمد_٣٤"},       // Arabic-Indic digits
+      {"Ли.Мин-1", NameProblem::None, "Ли.Мин-1"},
+      {longest.c_str(), NameProblem::None, longest.c_str()},
+      {"", NameProblem::Empty, ""},
+      {" \u3000 ", NameProblem::Empty, ""},
+      {tooLong.c_str(), NameProblem::TooLong, tooLong.c_str()},
+      {"Zoë!", NameProblem::BadCharacter, "Zoë!"},
+      {"a\x01" "b", NameProblem::BadCharacter, "a\x01" "b"},
+      {"\u0301a", NameProblem::BadCharacter, "\u0301a"},  // a mark with no letter under it
+      {"a\u263A", NameProblem::BadCharacter, "a\u263A"},
+      {"\xC0\x80x", NameProblem::BadCharacter, "\uFFFD\uFFFDx"},  // an overlong NUL, each byte refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string kept;
+    EXPECT_EQ(CheckPlayerName(c.typed, &kept), c.problem);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+TEST(SettingsPopup, ARefusedNameSaysWhyInThePlayersLanguageAndKeepsTheOldOne) {
+  SettingsScene s;
+  s.assets.language.SetValue(Language::Arabic);
+  PopupSettings* p = s.Open();
+  const std::string before = p->nameField->text();
+
+  s.Tap(p->nameField);
+  s.ClearName();
+  s.Type({Chars("Zoë!"), Key(engine::TextEdit::Submit)});
+  EXPECT_TRUE(p->nameField->isFocused()) << "Enter on a refused name leaves the player to mend it";
+  EXPECT_EQ(p->nameMessageKey(), keys::kSettingsNameBadCharacter);
+  EXPECT_TRUE(SettingsScene::Shown(p->nameMessageText));
+  EXPECT_EQ(p->nameMessageText->text, In(Language::Arabic, keys::kSettingsNameBadCharacter));
+  s.Type({Key(engine::TextEdit::Backspace)});
+  EXPECT_FALSE(SettingsScene::Shown(p->nameMessageText)) << "typing again hides it";
+
+  // Blanks only, and a tap elsewhere: the old name comes back, the message stays.
+  s.ClearName();
+  s.Type({Chars("   ")});
+  s.TapPanel();
+  EXPECT_FALSE(p->nameField->isFocused());
+  EXPECT_EQ(p->nameField->text(), before);
+  EXPECT_EQ(p->nameMessageKey(), keys::kSettingsNameEmpty);
+  EXPECT_TRUE(SettingsScene::Shown(p->nameMessageText));
+
+  // Typing past 24 characters stops there and says so.
+  s.Tap(p->nameField);
+  EXPECT_FALSE(SettingsScene::Shown(p->nameMessageText));
+  s.ClearName();
+  s.Type({Chars("abcdefghijklmnopqrstuvwxyz")});
+  EXPECT_EQ(p->nameField->text(), "abcdefghijklmnopqrstuvwx");
+  EXPECT_EQ(p->nameMessageKey(), keys::kSettingsNameTooLong);
+  s.Type({Key(engine::TextEdit::Cancel)});
+
+  // Another local player's name: the services refuse it and nothing is stored.
+  auto* local = dynamic_cast<LocalPlatform*>(Platform::Instance()->Backend());
+  ASSERT_NE(local, nullptr);
+  local->Import({{"other", 10, 0}});
+  s.Tap(p->nameField);
+  s.ClearName();
+  s.Type({Chars("player other"), Key(engine::TextEdit::Submit)});
+  EXPECT_FALSE(p->nameField->isFocused());
+  EXPECT_EQ(p->nameMessageKey(), keys::kSettingsNameTaken);
+  EXPECT_EQ(p->nameField->text(), before);
+  EXPECT_EQ(Platform::Instance()->PlayerName(), before);
+  EXPECT_EQ(s.assets.playerName.Value(), "");
+}
+
+TEST(SettingsPopup, ColourVisionAndReducedMotionAreBoundToTheStoredSettings) {
+  SettingsScene s;
+  s.assets.reducedMotion.SetValue(true);
+  PopupSettings* p = s.Open();
+  EXPECT_FALSE(SettingsScene::Shown(p->reducedMotionButtonInactive));
+  s.Tap(p->reducedMotionButton);
+  EXPECT_FALSE(s.assets.reducedMotion.Value());
+  EXPECT_TRUE(SettingsScene::Shown(p->reducedMotionButtonInactive));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("ReducedMotion", -1), 0);
+  s.Tap(p->reducedMotionButtonInactive);
+  EXPECT_TRUE(s.assets.reducedMotion.Value());
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("ReducedMotion", -1), 1);
+
+  EXPECT_EQ(p->colorVisionCaption->text, In(Language::English, keys::kSettingsColorVisions[0]));
+  EXPECT_FALSE(SettingsScene::Shown(p->colorVisionOptions[0]));
+  s.Tap(p->colorVisionButton);
+  ASSERT_TRUE(SettingsScene::Shown(p->colorVisionOptions[2]));
+  s.Tap(p->colorVisionOptions[2]);
+  EXPECT_FALSE(SettingsScene::Shown(p->colorVisionOptions[2]));
+  EXPECT_EQ(s.assets.colorVision.Value(), static_cast<int>(ColorVision::BlueYellow));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("ColorVision", -1), static_cast<int>(ColorVision::BlueYellow));
+  EXPECT_EQ(p->colorVisionCaption->text, In(Language::English, keys::kSettingsColorVisions[2]));
+  // The caption follows the language, and a change made elsewhere.
+  s.assets.language.SetValue(Language::Korean);
+  EXPECT_EQ(p->colorVisionCaption->text, In(Language::Korean, keys::kSettingsColorVisions[2]));
+  s.assets.colorVision.SetValue(static_cast<int>(ColorVision::Off));
+  EXPECT_EQ(p->colorVisionCaption->text, In(Language::Korean, keys::kSettingsColorVisions[0]));
 }
