@@ -23,9 +23,9 @@ float Dist(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // An arm of three bones, upright from the origin: shoulder, elbow 100 up, hand 80 above that.
 struct Arm {
+  VariableBool calm{false};  // outlives the engine, as the game's assets do
   engine::Engine e;
   SkeletalAnimation* skel = nullptr;
-  VariableBool calm{false};
   Arm() {
     engine::Engine::BuildScope build;
     engine::GameObject* g = engine::GameObject::Create("Canvas");
@@ -79,9 +79,10 @@ TEST(Skeleton, KeysAreEasedHeldAtTheEndsAndTheClipLoops) {
   arm.e.Advance(1.25f, 0.05f);  // round once and a quarter more
   EXPECT_NEAR(arm.skel->time(), 0.25f, 0.03f);
   EXPECT_TRUE(arm.skel->playing());
-  // Hidden, it stops at rest.
+  // Hidden, it stops; stopped, it stands at rest.
   arm.skel->gameObject()->SetActive(false);
   EXPECT_FALSE(arm.skel->playing());
+  arm.skel->Stop();
   EXPECT_NEAR(arm.skel->poses()[2].position.y, 180, 1e-3);
 
   engine::Log::Clear();
@@ -101,8 +102,8 @@ TEST(Skeleton, ReducedMotionSwingsAQuarterAsFar) {
 
 // The desktop's celebrations, played on a headless engine.
 struct Show {
-  engine::Engine e;
   VariableBool calm{false};
+  engine::Engine e;
   Celebrations c;
   explicit Show(bool reduced) {
     calm.SetValue(reduced);

@@ -73,7 +73,12 @@ class SkeletalAnimation : public engine::Component {
   void Sample(float t);
   const std::vector<BonePose>& poses() const { return poses_; }
 
-  void OnDisable() override { Stop(); }
+  // Hidden, it stops where it stands (a teardown may already have taken what it reads); the next
+  // Play starts from the rest pose.
+  void OnDisable() override {
+    clip_ = nullptr;
+    time_ = 0;
+  }
   void Update() override;
 
  private:
