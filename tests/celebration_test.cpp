@@ -8,6 +8,9 @@
 #include "content/celebration_content.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/time.h"
+#include "game/game_manager.h"
+#include "support/board_fixture.h"
 #include "engine/ui.h"
 #include "presentation/fanfare.h"
 #include "presentation/fireworks.h"
@@ -185,6 +188,39 @@ TEST(Celebrations, TheFourthCharacterIsMovedByItsBones) {
   EXPECT_GT(highest - lowest, 30) << "the arm waves";
   s.e.Advance(2.0f);
   EXPECT_FALSE(t->gameObject()->activeSelf()) << "the run ends hidden";
+}
+
+// The flash runs on unscaled time, so a paused board (a popup opening on the merge) still sees it
+// through: start colour at once, half-way at 0.05 s, clear again with its old colour by 0.1 s.
+TEST(Celebrations, TheFlashFadesOverATenthOfASecondOfUnscaledTime) {
+  zumbly::testing::BoardFixture b;
+  GameManager* gm = b.controller();
+  engine::GameObject* g = engine::GameObject::Create("Flash", nullptr, false);
+  gm->flash = g->AddComponent<engine::Image>();
+  gm->flash->color = {0.2f, 0.4f, 0.6f, 0};
+  gm->startColor = {1, 1, 1, 0.8f};
+  gm->endColor = {1, 1, 0.5f, 0};
+  engine::Time::SetTimeScale(0);
+  gm->Flash();
+  EXPECT_TRUE(g->activeSelf());
+  EXPECT_FLOAT_EQ(gm->flash->color.a, 0.8f);
+  b.engine().Frame(0.05f);
+  EXPECT_NEAR(gm->flash->color.a, 0.4f, 1e-4);
+  EXPECT_NEAR(gm->flash->color.b, 0.75f, 1e-4);
+  b.engine().Frame(0.05f);
+  b.engine().Frame(0.01f);
+  EXPECT_EQ(gm->flash->color.a, 0.0f);
+  EXPECT_FLOAT_EQ(gm->flash->color.r, 0.2f);
+  EXPECT_FLOAT_EQ(gm->flash->color.b, 0.6f);
+  // A second flash over the first keeps the colour the first one found.
+  gm->Flash();
+  b.engine().Frame(0.03f);
+  gm->Flash();
+  b.engine().Frame(0.2f);
+  b.engine().Frame(0.01f);
+  EXPECT_FLOAT_EQ(gm->flash->color.g, 0.4f);
+  EXPECT_EQ(gm->flash->color.a, 0.0f);
+  engine::Time::SetTimeScale(1);
 }
 
 }  // namespace
