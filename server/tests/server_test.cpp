@@ -8,13 +8,17 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <mutex>
+#include <sstream>
 #include <thread>
+#include <cstdio>
+#include <filesystem>
 
 #include "content/replay_record.h"
 #include "server_harness.h"
 
 using namespace zharness;
 using json = nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -291,19 +295,22 @@ TEST_P(ServerTest, BadRequestsGetClearJsonErrors) {
 }
 
 TEST_P(ServerTest, RateLimitsPerToken) {
-  auto server = Start({"--rate", "1", "--burst", "4", "--signin-rate", "1", "--signin-burst", "3"});
+  // Slow refills, so that a slow machine's calls see the bursts and little else.
+  auto server = Start({"--rate", "0.5", "--burst", "4", "--signin-rate", "0.01", "--signin-burst", "3"});
   ASSERT_TRUE(server->Running());
   httplib::Client c = server->Client();
   Signed ann = SignIn(c, Key("ann")), bob = SignIn(c, Key("bob"));
   int ok = 0;
   Response limited;
+  auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < 8; ++i) {
     Response r = Call(c, "GET", "/v1/slots/none", "", ann.token);
     if (r.status == 404) ++ok;
     else limited = r;
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(ok, 4);
-  EXPECT_LE(ok, 5);  // the burst, and at most one more that a second's refill gave
+  EXPECT_LE(ok, 4 + static_cast<int>(seconds * 0.5) + 1);  // the burst and what the refill gave
   EXPECT_EQ(limited.status, 429);
   EXPECT_EQ(limited.body["error"], "rate_limited");
   EXPECT_GE(std::atoi(limited.retryAfter.c_str()), 1);
@@ -311,7 +318,9 @@ TEST_P(ServerTest, RateLimitsPerToken) {
   EXPECT_EQ(Call(c, "GET", "/v1/slots/none", "", bob.token).status, 404);
   // Sign-ins are limited per address: two were spent above, one more of the burst is left.
   EXPECT_EQ(CallJson(c, "POST", "/v1/signin", json{{"device_key", Key("cat")}}).status, 200);
-  EXPECT_EQ(CallJson(c, "POST", "/v1/signin", json{{"device_key", Key("dan")}}).status, 429);
+  Response more = CallJson(c, "POST", "/v1/signin", json{{"device_key", Key("dan")}});
+  EXPECT_EQ(more.status, 429);
+  EXPECT_GE(std::atoi(more.retryAfter.c_str()), 60);
 }
 
 TEST_P(ServerTest, ARestartKeepsEverything) {
@@ -436,20 +445,71 @@ TEST_P(ServerTest, ReadsGoOnWhileReplaysQueue) {
   EXPECT_GT(reads, 1);
 }
 
+// The fields of /proc/PID/stat after the command's name: [0] is the state.
+std::vector<std::string> StatFields(int pid) {
+  std::string stat = ReadFile(fmt::format("/proc/{}/stat", pid));
+  size_t close = stat.rfind(')');
+  std::vector<std::string> out;
+  if (close == std::string::npos) return out;
+  std::istringstream in(stat.substr(close + 1));
+  for (std::string f; in >> f;) out.push_back(f);
+  return out;
+}
+
+int OnlyChild(int parent) {
+  int child = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::vector<std::string> f = StatFields(std::atoi(e.path().filename().c_str()));
+    if (f.size() > 1 && std::atoi(f[1].c_str()) == parent) child = std::atoi(e.path().filename().c_str());
+  }
+  return child;
+}
+
+void KillAndWait(int pid) {
+  ::kill(pid, SIGKILL);
+  // Dead once it is a zombie (its pipes closed); the server reaps it when it next needs it.
+  for (int i = 0; i < 500; ++i) {
+    std::vector<std::string> f = StatFields(pid);
+    if (f.empty() || f[0] == "Z") return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST_P(ServerTest, AReplayWorkerThatDiesIsReplaced) {
   auto server = Start({"--verifiers", "1"});
   ASSERT_TRUE(server->Running());
   const Game& g = RecordedGame(kSeeds[0]);
   httplib::Client c = server->Client();
   Signed ann = SignIn(c, Key("ann"));
-  // The server's one worker is its only child.
-  std::string children = ReadFile(fmt::format("/proc/{}/task/{}/children", server->Pid(), server->Pid()));
-  int worker = std::atoi(children.c_str());
-  ASSERT_GT(worker, 0) << children;
-  ::kill(worker, SIGKILL);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Killed while idle: the next record goes to a fresh worker and is accepted.
+  int worker = OnlyChild(server->Pid());
+  ASSERT_GT(worker, 0) << "no replay worker under the server";
+  KillAndWait(worker);
   Response r = CallJson(c, "POST", "/v1/scores", Submit(g.score, g.record), ann.token);
   EXPECT_EQ(r.status, 201) << r.raw;
+
+  // Killed in the middle of a replay (as a crash would end it): that submission is refused,
+  // the server goes on, and the next one is accepted.
+  worker = OnlyChild(server->Pid());
+  ASSERT_GT(worker, 0);
+  auto cpu = [worker] {  // utime + stime, in clock ticks
+    std::vector<std::string> f = StatFields(worker);
+    return f.size() > 12 ? std::atol(f[11].c_str()) + std::atol(f[12].c_str()) : 0L;
+  };
+  const long idle = cpu();
+  Response during;
+  std::thread send([&] {
+    httplib::Client c2 = server->Client();
+    during = CallJson(c2, "POST", "/v1/scores", Submit(g.score, g.record), ann.token);
+  });
+  for (int i = 0; i < 1000 && cpu() < idle + 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  KillAndWait(worker);
+  send.join();
+  EXPECT_EQ(during.status, 422) << during.raw;
+  EXPECT_NE(during.raw.find("could not be played"), std::string::npos) << during.raw;
+  EXPECT_EQ(CallJson(c, "POST", "/v1/scores", Submit(g.score, g.record), ann.token).status, 201);
+  EXPECT_EQ(Call(c, "GET", "/v1/health").status, 200);
 }
 
 TEST_P(ServerTest, TwoServersShareOneRedis) {
