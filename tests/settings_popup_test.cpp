@@ -30,6 +30,7 @@
 #include "services/platform.h"
 #include "engine/input.h"
 #include "engine/utf8.h"
+#include "engine/font.h"
 #include "data/accessibility.h"
 #include "ui/popup_shop.h"
 #include "ui/popups.h"
@@ -458,4 +459,36 @@ TEST(SettingsPopup, ColourVisionAndReducedMotionAreBoundToTheStoredSettings) {
   EXPECT_EQ(p->colorVisionCaption->text, In(Language::Korean, keys::kSettingsColorVisions[2]));
   s.assets.colorVision.SetValue(static_cast<int>(ColorVision::Off));
   EXPECT_EQ(p->colorVisionCaption->text, In(Language::Korean, keys::kSettingsColorVisions[0]));
+}
+
+// Every row's label, the colour-vision choices and the refusal notes read on one line in all
+// eighteen languages, at a size still easy to read: long words shrink a little, none wraps.
+TEST(SettingsPopup, EveryLabelFitsItsRowOnOneLineInEveryLanguage) {
+  SettingsScene s;
+  PopupSettings* p = s.Open();
+  std::vector<engine::Text*> labels(p->alignedStart.begin(), p->alignedStart.end());
+  labels.push_back(p->colorVisionCaption);
+  labels.push_back(p->nameMessageText);
+  for (int l = 0; l < kLanguageCount; ++l) {
+    s.assets.language.SetValue(static_cast<Language>(l));
+    for (int round = 0; round < 3; ++round) {
+      const std::string_view notes[3] = {keys::kSettingsNameBadCharacter, keys::kSettingsNameTaken, keys::kSettingsNameTooLong};
+      if (auto* ls = p->nameMessageText->GetComponent<LocalizedString>()) ls->SetText(keys::KeyRef(notes[round])), ls->UpdateString();
+      p->colorVision->SetValue(round);
+      s.Frames(1);
+      for (engine::Text* t : labels) {
+        SCOPED_TRACE(t->text);
+        auto* fit = t->GetComponent<FitTextWidth>();
+        ASSERT_NE(fit, nullptr);
+        fit->Fit();
+        EXPECT_GE(t->fontSize, 26) << "language " << l;
+        engine::TextRasterStyle style;
+        style.pointSize = t->fontSize;
+        style.bold = t->bold;
+        auto raster = engine::RasterizeText(t->text, engine::UiFontChain(), engine::Color::White(), style);
+        ASSERT_TRUE(raster);
+        EXPECT_LE(raster->width, static_cast<int>(t->rectTransform()->sizeDelta.x) + 1) << "language " << l;
+      }
+    }
+  }
 }

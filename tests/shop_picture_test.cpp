@@ -178,9 +178,9 @@ TEST(ShopPicture, AnAlertDrawsOverTheShop) {
   ASSERT_TRUE(ran) << why;
 }
 
-TEST(SettingsPicture, ArabicReadsFromTheRightAndChineseHasEveryGlyph) {
+TEST(SettingsPicture, EnglishAndChineseReadFromTheLeftArabicFromTheRightEveryGlyphThere) {
   struct Case { Language language; const char* name; };
-  for (Case c : {Case{Language::Arabic, "Arabic"}, Case{Language::ChineseSimplified, "Chinese"}}) {
+  for (Case c : {Case{Language::English, "English"}, Case{Language::Arabic, "Arabic"}, Case{Language::ChineseSimplified, "Chinese"}}) {
     SCOPED_TRACE(c.name);
     ScreenshotOptions o = Open("PopupSettings");
     if (!o.path.empty()) o.path.insert(o.path.size() - 4, c.name);
@@ -207,6 +207,10 @@ TEST(SettingsPicture, ArabicReadsFromTheRightAndChineseHasEveryGlyph) {
       const float switchX = p->bgmButton->GetComponent<engine::RectTransform>()->ScreenRect().x;
       EXPECT_EQ(labelX > switchX, c.language == Language::Arabic);
       EXPECT_GT(InkOf(sdl, p->dropdown->captionText).count, 40);
+      // The name on its plate and the colour-vision choice are drawn, in every script.
+      EXPECT_GT(InkOf(sdl, p->nameField->textComponent).count, 40);
+      EXPECT_GT(InkOf(sdl, p->colorVisionCaption).count, 40);
+      EXPECT_EQ(engine::EncodeUtf8(engine::UiFontChain().Missing(p->colorVisionCaption->text)), "");
     });
     ASSERT_TRUE(ran) << why;
   }

@@ -195,8 +195,9 @@ Row SettingRow(engine::Transform* t, const char* name, float y, const SpriteLibr
                const GoogleSheetTable* table, std::string_view key) {
   Row r;
   r.icon = Picture((std::string(name) + "Icon").c_str(), t, {-370, y}, {84, 84}, lib.Get(icon))->rectTransform();
-  r.label = LocalizedLabel((std::string(name) + "Label").c_str(), t, {-80, y}, {420, 84}, 46, table, key);
+  r.label = LocalizedLabel((std::string(name) + "Label").c_str(), t, {-40, y}, {500, 84}, 44, table, key);
   r.label->alignment = engine::TextAnchor::MiddleLeft;
+  r.label->gameObject()->AddComponent<FitTextWidth>()->label = r.label;
   return r;
 }
 
@@ -206,8 +207,8 @@ engine::Button* SwitchButton(engine::Transform* t, const char* name, Vector2 at,
 
 // A row whose control is a field on the right: the label gets the row's left part.
 engine::Image* FieldRow(engine::Transform* t, Row& r, const char* name, float y, const SpriteLibrary& lib, float width) {
-  r.label->rectTransform()->sizeDelta.x = 300;
-  r.label->rectTransform()->anchoredPosition.x = -140;
+  r.label->rectTransform()->sizeDelta.x = 320;
+  r.label->rectTransform()->anchoredPosition.x = -130;
   return Picture(name, t, {420 - width / 2, y}, {width, 92}, lib.Get("ui/dropdown"), true);
 }
 
@@ -229,6 +230,7 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->nameField = plate->gameObject()->AddComponent<engine::InputField>();
   p->nameField->textComponent = Label("Text", plate->transform(), {-36, 0}, {290, 80}, 40);
   p->nameField->textComponent->bold = false;
+  p->nameField->textComponent->gameObject()->AddComponent<FitTextWidth>()->label = p->nameField->textComponent;
   p->nameField->characterLimit = kMaxPlayerNameChars;
   // OK sits at the plate's end, in the field, so a tap on it does not end the edit first.
   p->nameOkButton = RoundButton("NameOkButton", plate->transform(), {148, 0}, 78, lib.Get("ui/round_blue"), lib.Get("ui/check"));
@@ -259,6 +261,7 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->colorVisionCaption =
       LocalizedLabel("Caption", visionField->transform(), {-24, 0}, {300, 76}, 36, table, keys::kSettingsColorVisions[0]);
   p->colorVisionCaption->bold = false;
+  p->colorVisionCaption->gameObject()->AddComponent<FitTextWidth>()->label = p->colorVisionCaption;
   mirror(vision.icon), mirror(vision.label), mirror(visionField);
   p->alignedStart.push_back(vision.label);
 
@@ -283,6 +286,7 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   note->color = {1.0f, 0.92f, 0.90f, 1};
   p->nameMessageText = LocalizedLabel("Text", note->transform(), {0, 0}, {840, 56}, 32, table, keys::kSettingsNameEmpty,
                                       {0.70f, 0.10f, 0.10f, 1});
+  p->nameMessageText->gameObject()->AddComponent<FitTextWidth>()->label = p->nameMessageText;
   p->nameMessage = note->gameObject();
   note->gameObject()->SetActive(false);
 

@@ -4,6 +4,7 @@
 
 #include "data/accessibility.h"
 #include "data/cloud_data.h"
+#include "engine/font.h"
 #include "engine/log.h"
 #include "engine/utf8.h"
 #include "game/game_manager.h"
@@ -96,7 +97,6 @@ void PopupSettings::OnEnable() {
     subs_ += nameField->onCancel().Subscribe<&PopupSettings::OnNameEditEnded>(this);
     subs_ += nameField->onValueChanged().SubscribeLambda([this](const std::string&) {
       if (nameField->isFocused()) ShowNameMessage({});  // typing again; a refusal's own restore keeps it
-      FitName();
     });
     subs_ += nameField->onLimitReached().SubscribeLambda([this] { ShowNameMessage(keys::kSettingsNameTooLong); });
   }
@@ -229,22 +229,25 @@ void PopupSettings::OnNameEditEnded() {
 void PopupSettings::ShowName(const std::string& name) {
   if (!nameField) return;
   if (nameField->text() != name) nameField->SetTextWithoutNotify(name);
-  FitName();
 }
 
-// A long name gets a smaller size, so it stays on one line of its plate: wide characters (CJK,
-// hangul) count as a whole em, others as about half of one.
-void PopupSettings::FitName() {
-  if (!nameField || !nameField->textComponent) return;
-  engine::Text* label = nameField->textComponent;
-  float ems = 0.6f;  // the caret and some room
-  for (char32_t c : engine::DecodeUtf8(label->text)) {
-    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || c >= 0x20000;
-    ems += wide ? 1.0f : 0.56f;
+void FitTextWidth::Fit() {
+  if (!label || (!first_ && label->text == fitted_)) return;
+  if (first_ && maxSize <= 0) maxSize = label->fontSize;
+  first_ = false;
+  fitted_ = label->text;
+  int size = maxSize;
+  const engine::RectTransform* rt = label->rectTransform();
+  const engine::FontChain& fonts = engine::UiFontChain();
+  if (rt && !fonts.empty() && !label->text.empty()) {
+    engine::TextRasterStyle style;
+    style.pointSize = maxSize;
+    style.bold = label->bold;
+    const std::shared_ptr<engine::Texture> t = engine::RasterizeText(label->text, fonts, engine::Color::White(), style);
+    const float room = rt->sizeDelta.x;
+    if (t && t->width > 0 && static_cast<float>(t->width) > room)
+      size = std::max(minSize, static_cast<int>(static_cast<float>(maxSize) * room / static_cast<float>(t->width)));
   }
-  const float width = label->rectTransform() ? label->rectTransform()->sizeDelta.x : 340.0f;
-  const int size = std::clamp(static_cast<int>(width / ems), 22, 40);
   if (label->fontSize != size) {
     label->fontSize = size;
     ++label->version;

@@ -109,7 +109,6 @@ class PopupSettings : public Popup {
   void OnNameEditEnded();
   void ShowNameMessage(std::string_view key);
   void ShowName(const std::string& name);
-  void FitName();
 
   engine::Subscriptions subs_;
   std::vector<float> mirroredX_;  // the left-to-right x of each mirrored element
@@ -117,6 +116,22 @@ class PopupSettings : public Popup {
   std::string nameMessageKey_;
   // Answers of the game services may come after the popup is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Keeps a label on one line: when its text at `maxSize` is wider than the label, the size
+// shrinks (not below `minSize`) until it fits, so a long word of some language or a long name
+// never wraps out of its row. Measured with the interface's fonts when the text changes.
+class FitTextWidth : public engine::Component {
+ public:
+  engine::Text* label = nullptr;  // on this object or a child; lives as long as this component
+  int maxSize = 0;                // 0: the label's size when first seen
+  int minSize = 20;
+  void LateUpdate() override { Fit(); }
+  void Fit();
+
+ private:
+  std::string fitted_;
+  bool first_ = true;
 };
 
 class PopupDebug : public Popup {
