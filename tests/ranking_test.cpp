@@ -218,6 +218,28 @@ std::filesystem::path FilledBoards(const std::string& name, int language) {
   return dir;
 }
 
+// The daily page says when its day ends (midnight UTC), by the game's clock, each second.
+TEST(RankingPopup, TheDailyPageCountsDownToMidnightUtc) {
+  using namespace std::chrono;
+  const sys_days day{year{2026} / 12 / 30};
+  const struct { system_clock::time_point at; const char* left; } cases[] = {
+      {day + hours{12} + minutes{34} + seconds{56}, "11:25:04"},
+      {day + hours{23} + minutes{59} + milliseconds{59500}, "00:00:01"},
+      {day, "24:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PopupRanking::DailyRemainText(c.at), c.left);
+
+  RankingScene s;
+  auto clock = std::make_unique<engine::ManualClock>(day + hours{21} + seconds{30}, 3 * 3600);  // UTC+3: UTC it is
+  engine::ManualClock* now = clock.get();
+  s.engine.SetClock(std::move(clock));
+  s.popup->gameObject()->SetActive(true);
+  EXPECT_EQ(s.assets.dailyRemainTimeText.Value(), "02:59:30");
+  now->Advance(seconds{5});
+  s.engine.Frame(0.02f);
+  EXPECT_EQ(s.assets.dailyRemainTimeText.Value(), "02:59:25");
+}
+
 TEST(RankingPicture, AFilledBoardInTwoLanguages) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   struct Case {

@@ -35,6 +35,7 @@ struct GameAssets : BoardAssets {
   // The game services' snapshots and refresh countdowns, shared by the facade and the rankings.
   LeaderboardInfo dailyLeaderboard, allTimeLeaderboard, myDailyLeaderboard, myAllTimeLeaderboard;
   VariableString dailyRefreshTimeText, allTimeRefreshTimeText;
+  VariableString dailyRemainTimeText;  // what is left of the UTC day, while the rankings are open
 
   explicit GameAssets(const PieceSpriteSource& sprites = MetadataSprites()) : BoardAssets(sprites) {}
   SettingVariables Settings();

@@ -4,6 +4,7 @@
 #include "content/ui_build.h"
 #include "engine/ui.h"
 #include "presentation/screen_fit.h"
+#include "text/localized_string.h"
 #include "text/text_keys.h"
 #include "ui/popup_ranking.h"
 
@@ -142,6 +143,17 @@ PopupRanking* BuildRankingPopup(GameAssets& a, const SpriteLibrary& lib, const G
 
   p->tabPages = {Page("DailyPage", panel, a, lib, table, LeaderboardUpdateCycle::Daily, &a.dailyRefreshTimeText),
                  Page("AllTimePage", panel, a, lib, table, LeaderboardUpdateCycle::AllTime, &a.allTimeRefreshTimeText)};
+  // Under the daily page's pinned row: when the day's board starts afresh.
+  engine::Text* newDay = Label("NewDay", p->tabPages[0]->transform(), {0, -636}, {860, 56}, 34);
+  newDay->bold = false;
+  auto* remain = newDay->gameObject()->AddComponent<LocalizedString>();
+  remain->textComponent = newDay;
+  remain->table = table;
+  constexpr std::string_view kRemain = "remain";  // a local variable of the label, not a table key
+  remain->localVarialbes.push_back({std::string(kRemain), &a.dailyRemainTimeText});
+  remain->SetText(keys::KeyRef(keys::kRankingNewDay) + " " + keys::KeyRef(kRemain));
+  remain->UpdateString();
+  p->dailyRemainTime = &a.dailyRemainTimeText;
   p->dailyRefreshCooldown = &a.dailyRefreshTimeText;
   p->allTimeRefreshCooldown = &a.allTimeRefreshTimeText;
   return p;

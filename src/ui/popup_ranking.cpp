@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "engine/engine.h"
 #include "services/platform.h"
 #include "text/font_manager.h"
@@ -116,6 +118,7 @@ void PopupRanking::OnEnable() {
   if (allTimeButtonInactive) buttons_ += allTimeButtonInactive->onClick().SubscribeLambda([this] { SelectTab(1); });
   SelectTab(currentIndex);
   UpdateData();
+  UpdateRemainTime();
   if (!platform) return;
   if (isFirstOpen) {
     isFirstOpen = false;
@@ -149,5 +152,28 @@ void PopupRanking::SelectTab(int index) {
   Show(dailyButtonInactive, index == 1);
   Show(allTimeButton, index == 1);
 }
+
+}  // namespace zumbly
+
+namespace zumbly {
+
+std::string PopupRanking::DailyRemainText(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const int64_t secs = duration_cast<seconds>(now.time_since_epoch()).count();
+  constexpr int64_t kDay = 24 * 3600;
+  const int64_t into = ((secs % kDay) + kDay) % kDay;
+  const int64_t left = kDay - into;  // a whole day at midnight itself
+  return fmt::format("{:02}:{:02}:{:02}", left / 3600, left / 60 % 60, left % 60);
+}
+
+// The engine's clock, as every date of the game: tests and the screenshots set it.
+void PopupRanking::UpdateRemainTime() {
+  if (!dailyRemainTime) return;
+  engine::Engine* e = engine::Engine::Current();
+  std::string text = DailyRemainText(e ? e->clock().Now() : std::chrono::system_clock::now());
+  if (dailyRemainTime->Value() != text) dailyRemainTime->SetValue(std::move(text));
+}
+
+void PopupRanking::Update() { UpdateRemainTime(); }
 
 }  // namespace zumbly

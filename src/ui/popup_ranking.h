@@ -6,6 +6,8 @@
 // redraw. Snapshots and countdown variables are run-wide assets that outlive the popup.
 #pragma once
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "data/variable.h"
@@ -63,6 +65,8 @@ class PopupRanking : public Popup {
  public:
   VariableString* allTimeRefreshCooldown = nullptr;
   VariableString* dailyRefreshCooldown = nullptr;
+  // What is left of the current UTC day, when the daily board starts afresh: "hh:mm:ss", kept
+  // by this popup while it is open.
   VariableString* dailyRemainTime = nullptr;
   engine::Button* closeButton = nullptr;
   engine::Button* dailyButton = nullptr;
@@ -79,8 +83,13 @@ class PopupRanking : public Popup {
 
   void OnEnable() override;
   void OnDisable() override;
+  void Update() override;
+
+  // The time from `now` to the next midnight UTC, "hh:mm:ss".
+  static std::string DailyRemainText(std::chrono::system_clock::time_point now);
 
  private:
+  void UpdateRemainTime();
   engine::Subscriptions facade_;   // the facade's events, from the first opening on
   engine::Subscriptions buttons_;  // while open
   bool subscribed_ = false;
