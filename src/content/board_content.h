@@ -39,8 +39,8 @@ struct BoardAssets {
   VariableInt coinPrev;
   VariableInt currentSkin;
   VariableBool vibration{true};
-  // The player's wish for a calmer screen: no camera shake, no screen flash, no fireworks or
-  // fanfares bursting over the board. Every moving effect reads this one variable.
+  // The player's wish for a calmer screen: no camera shake, no screen flash; the fireworks,
+  // fanfares and characters play their calm versions. Every moving effect reads this one variable.
   VariableBool reducedMotion{false};
   // A ColorVision value: the palette the pieces are painted in.
   VariableInt colorVision;

@@ -24,6 +24,7 @@ void Show(engine::Image* i, engine::Color c, float alpha) { i->color = {c.r, c.g
 
 void Fireworks::Awake() {
   const int n = sparks > 0 ? sparks : 0;
+  made_ = n;
   for (size_t s = 0; s < shells.size(); ++s) {
     glows_.push_back(Piece("Glow", transform(), glow, glowSize));
     rockets_.push_back(Piece("Rocket", transform(), spark, sparkSize * 0.8f));
@@ -47,16 +48,16 @@ void Fireworks::Update() {
 }
 
 engine::Image* Fireworks::SparkOf(size_t shell, int index) const {
-  if (shell >= shells.size()) return nullptr;
+  if (shell >= rockets_.size()) return nullptr;  // not made yet, or no such shell
   if (index < 0) return rockets_[shell];
-  if (index >= sparks) return nullptr;
-  return sparks_[shell * static_cast<size_t>(sparks) + static_cast<size_t>(index)];
+  const size_t i = shell * static_cast<size_t>(made_) + static_cast<size_t>(index);
+  return index < made_ && i < sparks_.size() ? sparks_[i] : nullptr;
 }
 
 void Fireworks::Pose(float t) {
-  if (glows_.size() != shells.size()) return;  // not made yet
+  if (glows_.size() != shells.size()) return;  // not made yet (or the shells changed since)
   const bool calm = reducedMotion && reducedMotion->Value();
-  const int n = sparks > 0 ? sparks : 0;
+  const int n = made_;
   for (size_t s = 0; s < shells.size(); ++s) {
     const Shell& shell = shells[s];
     engine::Image* rocket = rockets_[s];

@@ -48,6 +48,7 @@ class Fireworks : public engine::Component {
 
  private:
   std::vector<engine::Image*> rockets_, glows_, sparks_;  // made in Awake, children of the object
+  int made_ = 0;                                          // sparks made per shell
   float tick_ = 0;
 };
 
