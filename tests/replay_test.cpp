@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content/replay_record.h"
+#include "game/saved_board.h"
 
 using namespace zumbly;
 namespace fs = std::filesystem;
@@ -119,7 +120,7 @@ TEST(Replay, BrokenRecordsAreRefusedWithOneLine) {
   std::string flipped = good;
   flipped[good.size() / 2] ^= 0x01;
   std::string version = good;
-  version.replace(0, std::string("zumbly-replay 1").size(), "zumbly-replay 2");
+  version.replace(0, std::string("zumbly-replay 2").size(), "zumbly-replay 9");
   std::string flavour = good;
   flavour.replace(flavour.find("flavour fp1"), 11, "flavour fp9");
   struct Case {
@@ -131,7 +132,7 @@ TEST(Replay, BrokenRecordsAreRefusedWithOneLine) {
       {"truncated", good.substr(0, good.size() / 2), "truncated"},
       {"cut at a line end", good.substr(0, good.rfind('\n', good.size() - 2) + 1), "truncated"},
       {"flipped", flipped, "checksum"},
-      {"version", version, "version 2"},
+      {"version", version, "version 9"},
       {"flavour", flavour, "checksum"},  // a changed name is a change like any other
       {"empty", "", "not a replay record"},
       {"other file", "\x89PNG\r\n\x1a\n", "not a replay record"},
@@ -161,4 +162,68 @@ TEST(Replay, RecordOfAnotherFlavourIsRefused) {
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("recorded by the browser-wasm32 build"), std::string::npos) << run.err;
   fs::remove_all(dir);
+}
+
+TEST(Replay, ARunInAFolderThatPlayedBeforeReplays) {
+  // A finished game leaves an empty board stored, naming the current and the next piece; the
+  // next run starts from those instead of drawing them, and its record must say so.
+  const fs::path dir = FreshDir();
+  const fs::path data = dir / "data";
+  for (int run = 1; run <= 2; ++run) {
+    const fs::path rec = dir / fmt::format("run{}.zrec", run);
+    Outcome played = Zumbly(fmt::format("--headless --games 1 --seed 5 --data-dir {} --record {}", data.string(), rec.string()));
+    ASSERT_EQ(played.code, 0) << played.err;
+    Outcome replayed = Zumbly("--replay " + rec.string());
+    ASSERT_EQ(replayed.code, 0) << "run " << run << ": " << replayed.err;
+    EXPECT_EQ(GameOvers(replayed.out), GameOvers(played.out)) << "run " << run;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Replay, ARecordCannotStartFromPiecesOrPoints) {
+  // The start board is the record's to name, so it could smuggle in a head start: refused.
+  ReplayRecord r;
+  r.flavour = BuildFlavour();
+  r.endFrame = 10;
+  SavedBoard points;
+  points.score = 5000;
+  SavedBoard pieces;
+  pieces.fruits.push_back({9, {0, 0, 0}, {0, 0, 0}});
+  struct Case {
+    std::string board;
+    const char* said;
+  };
+  const Case cases[] = {{WriteSavedBoard(points), "points"}, {WriteSavedBoard(pieces), "pieces"}, {"not a board", ""}};
+  for (const Case& c : cases) {
+    r.board = c.board;
+    ReplayRecord back;
+    std::string why;
+    EXPECT_FALSE(ParseReplay(FormatReplay(r), &back, &why)) << c.board;
+    EXPECT_NE(why.find("not an empty start"), std::string::npos) << why;
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+  }
+  r.board = R"({"CurrentFruit":3,"NextFruit":1,"Fruits":[],"IsLastChanceUsed":false,"Score":0})";
+  ReplayRecord back;
+  std::string why;
+  ASSERT_TRUE(ParseReplay(FormatReplay(r), &back, &why)) << why;
+  EXPECT_EQ(back.board, r.board);
+}
+
+TEST(Replay, VersionOneRecordsStillLoad) {
+  // Written before records named their start board: read as starting without one.
+  ReplayRecord r;
+  r.flavour = BuildFlavour();
+  r.endFrame = 10;
+  std::string text = FormatReplay(r);
+  text.replace(0, std::string("zumbly-replay 2").size(), "zumbly-replay 1");
+  text.erase(text.find("board -\n"), std::string("board -\n").size());
+  text.erase(text.rfind("checksum"));
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
+  text += fmt::format("checksum {:016x}\n", h);
+  ReplayRecord back;
+  std::string why;
+  ASSERT_TRUE(ParseReplay(text, &back, &why)) << why;
+  EXPECT_EQ(back.board, "");
+  EXPECT_EQ(back.endFrame, 10);
 }

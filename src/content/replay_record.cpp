@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/float_path.h"
+#include "game/saved_board.h"
 
 namespace zumbly {
 
@@ -81,10 +82,23 @@ bool FlavourReplaysHere(const std::string& flavour, std::string* error) {
   return false;
 }
 
+bool RecordableStartBoard(const std::string& board, std::string* why) {
+  if (board.empty()) return true;
+  SavedBoard b;
+  std::string reason;
+  if (board.find_first_of("\r\n") != std::string::npos) reason = "it spans lines";
+  else if (!ReadSavedBoard(board, BoardBounds{}, b, reason)) {
+  } else if (!b.fruits.empty()) reason = "it has pieces on it";
+  else if (b.score != 0) reason = "it has points already";
+  else return true;
+  if (why) *why = reason;
+  return false;
+}
+
 std::string FormatReplay(const ReplayRecord& r) {
-  std::string s = fmt::format("{} {}\nflavour {}\nseed {}\nads {}\nbest {}\ngame {}\nend {}\ninputs {}\n", kMagic,
-                              kReplayVersion, r.flavour, r.seed, HouseAdFillName(r.ads), r.best, r.game, r.endFrame,
-                              r.inputs.size());
+  std::string s = fmt::format("{} {}\nflavour {}\nseed {}\nads {}\nbest {}\nboard {}\ngame {}\nend {}\ninputs {}\n",
+                              kMagic, kReplayVersion, r.flavour, r.seed, HouseAdFillName(r.ads), r.best,
+                              r.board.empty() ? std::string("-") : r.board, r.game, r.endFrame, r.inputs.size());
   for (const ReplayInput& in : r.inputs) {
     if (in.input.kind == GameManager::BoardInput::Kind::Drop) s += fmt::format("{} d\n", in.frame);
     else
@@ -106,8 +120,8 @@ bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error
   if (eol == std::string_view::npos || head.size() != 2 || head[0] != kMagic) return fail("not a replay record");
   int version = 0;
   if (!Whole(head[1], version)) return fail("not a replay record (its version is not a number)");
-  if (version != kReplayVersion)
-    return fail(fmt::format("replay record version {} is not one this build reads (version {})", head[1], kReplayVersion));
+  if (version < 1 || version > kReplayVersion)
+    return fail(fmt::format("replay record version {} is not one this build reads (versions 1 to {})", head[1], kReplayVersion));
   // The checksum line is the last; whatever is cut off or changed above it shows here.
   if (all.empty() || all.back() != '\n') return fail("the replay record is truncated");
   size_t last = all.rfind('\n', all.size() - 2);
@@ -135,6 +149,13 @@ bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error
   v = field("ads");
   if (!ParseHouseAdFill(v, r.ads)) return fail("the replay record's ad behaviour is unknown");
   if (!Whole(field("best"), r.best) || r.best < 0) return fail("the replay record's best score is not a number");
+  if (version >= 2) {
+    v = field("board");
+    if (v.empty()) return fail("the replay record has no board line");
+    if (v != "-") r.board = std::string(v);
+    std::string why;
+    if (!RecordableStartBoard(r.board, &why)) return fail(fmt::format("the replay record's board is not an empty start ({})", why));
+  }
   if (!Whole(field("game"), r.game) || r.game < 1) return fail("the replay record's game number is not a number");
   if (!Whole(field("end"), r.endFrame) || r.endFrame < 0) return fail("the replay record's end frame is not a number");
   if (!Whole(field("inputs"), count)) return fail("the replay record's input count is not a number");

@@ -7,6 +7,7 @@
 //   seed 7
 //   ads fill
 //   best 0
+//   board -           (the saved board the run started from, as stored; "-": none; version 2 on)
 //   game 1
 //   end 5012          (the frame on which the recorded game ended)
 //   inputs 3
@@ -25,7 +26,8 @@
 
 namespace zumbly {
 
-inline constexpr int kReplayVersion = 1;
+// Version 1 had no board line (its runs are taken to start without a saved board).
+inline constexpr int kReplayVersion = 2;
 
 struct ReplayInput {
   int64_t frame = 0;  // frames of the run (1/60 s each) before the one the input came on
@@ -37,6 +39,9 @@ struct ReplayRecord {
   uint64_t seed = 1;
   HouseAdFill ads = HouseAdFill::Fill;
   int best = 0;     // the best score when the run began
+  // The stored board the run began from ("GameData": an empty board still names the current and
+  // the next piece, which a first start draws instead); empty: none was stored. One line.
+  std::string board;
   int game = 1;     // which game of the run this record ends with (the inputs hold the earlier ones too)
   int64_t endFrame = 0;
   std::vector<ReplayInput> inputs;
@@ -47,6 +52,11 @@ struct ReplayRecord {
 std::string BuildFlavour();
 // True when a record of `flavour` replays on this build; else false with one line in `error`.
 bool FlavourReplaysHere(const std::string& flavour, std::string* error);
+
+// Whether a run may start from this stored board and be recorded: none, or an empty board with
+// no score (what a finished game leaves). A record's board is checked the same way, so a record
+// cannot bring pieces or points that were never played for.
+bool RecordableStartBoard(const std::string& board, std::string* why);
 
 std::string FormatReplay(const ReplayRecord& record);
 // False, with one line in `error`, for anything but a whole, unchanged record of this version.
