@@ -1,6 +1,7 @@
 // Zumbly: the desktop game, and its headless mode for autoplay and benchmarks.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "content/no_window.h"
 #include "content/replay_record.h"
 #include "content/replay_verify.h"
+#include "services/network_platform.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -38,7 +40,21 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  const zumbly::HeadlessOptions& o = c.headless;
+  zumbly::HeadlessOptions o = c.headless;
+  std::optional<uint64_t> challengeSeed;
+  if (c.dailyChallenge) {
+    // The day's seed is asked once, before the game; without it the game is an ordinary one.
+    zumbly::DailyChallenge today;
+    std::string why;
+    if (zumbly::FetchDailyChallenge(c.server, &today, &why)) {
+      challengeSeed = today.seed;
+      o.seed = today.seed;
+      o.cycle = "challenge";
+      std::fprintf(stderr, "zumbly: the daily challenge of %s\n", today.day.c_str());
+    } else {
+      std::fprintf(stderr, "zumbly: the daily challenge is offline (%s); playing a normal game\n", why.c_str());
+    }
+  }
   if (!o.dataDir.empty()) {
     std::string why;
     if (!zumbly::PrepareDataDir(o.dataDir, &why)) {
@@ -48,7 +64,9 @@ int main(int argc, char** argv) {
   }
   if (c.mode == zumbly::RunMode::Leaderboard) {
     std::string why;
-    if (!zumbly::PrintLeaderboard(c.leaderboard, o.dataDir, std::cout, &why)) {
+    const bool printed = c.server.empty() ? zumbly::PrintLeaderboard(c.leaderboard, o.dataDir, std::cout, &why)
+                                          : zumbly::PrintServerLeaderboard(c.server, c.leaderboard, std::cout, &why);
+    if (!printed) {
       std::fprintf(stderr, "zumbly: %s\n", why.c_str());
       return 1;
     }
@@ -72,7 +90,7 @@ int main(int argc, char** argv) {
   }
   if (c.mode == zumbly::RunMode::Desktop) {
     std::string why;
-    if (zumbly::RunDesktop({o.dataDir, o.player, c.debug, o.ads}, &why)) return 0;
+    if (zumbly::RunDesktop({o.dataDir, o.player, c.debug, o.ads, c.server, challengeSeed}, &why)) return 0;
     zumbly::PlayWithoutWindow(o, why, stderr);
     return 0;
   }

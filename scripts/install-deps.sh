@@ -10,6 +10,7 @@ PACKAGES=(
   libbox2d-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   nlohmann-json3-dev libsqlite3-dev libfmt-dev libfontconfig-dev libharfbuzz-dev
+  libcpp-httplib-dev  # the game server's HTTP client
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-cjk
   clang libclang-rt-14-dev  # the sanitizer and fuzzing builds

@@ -32,11 +32,19 @@ TEST(CommandLine, MistakesNameTheFlagTheValueAndTheRange) {
       {{"--ads", "often"}, {"--ads often", "fill, empty, fail or slow"}},
       {{"--ads"}, {"--ads needs a value"}},
       {{"--fast"}, {"unknown option '--fast'"}},
-      {{"--leaderboard", "weekly"}, {"--leaderboard weekly", "daily or alltime"}},
+      {{"--leaderboard", "weekly"}, {"--leaderboard weekly", "daily, alltime, or challenge"}},
       {{"--player", ""}, {"--player needs a name"}},
       {{"--debug", "--headless"}, {"--debug goes with the window only"}},
       {{"--debug", "--screenshot", "a.png"}, {"--debug goes with the window only"}},
       {{"--open", "PopupShop"}, {"--open goes with --screenshot"}},
+      // A token must not cross the network in the clear, and the address is all that is given.
+      {{"--server", "http://scores.example.org"}, {"--server http://scores.example.org", "https://"}},
+      {{"--server", "ftp://127.0.0.1"}, {"--server ftp://127.0.0.1", "not a server address"}},
+      {{"--server", "http://127.0.0.1:8080/x?y"}, {"no path, user or query"}},
+      {{"--server", "http://127.0.0.1:99999"}, {"1 to 65535"}},
+      {{"--server", "https://user@host"}, {"no path, user or query"}},
+      {{"--leaderboard", "challenge"}, {"--leaderboard challenge needs --server"}},
+      {{"--daily-challenge", "--headless"}, {"--daily-challenge needs --server"}},
   };
   for (const Case& c : cases) {
     ParsedCommandLine p = ParseCommandLine(c.args);
@@ -44,6 +52,17 @@ TEST(CommandLine, MistakesNameTheFlagTheValueAndTheRange) {
     EXPECT_EQ(p.exitCode, 2) << shown;
     for (const std::string& f : c.said) EXPECT_NE(p.error.find(f), std::string::npos) << shown << ": " << p.error;
   }
+}
+
+TEST(CommandLine, ServerAddressesTaken) {
+  for (const char* url : {"http://127.0.0.1:8080", "http://localhost:1/", "http://[::1]:9000", "https://scores.example.org",
+                          "https://scores.example.org:8443"}) {
+    ParsedCommandLine p = ParseCommandLine({"--headless", "--server", url, "--daily-challenge"});
+    ASSERT_EQ(p.exitCode, 0) << url << ": " << p.error;
+    EXPECT_EQ(p.line.headless.server, url);
+    EXPECT_TRUE(p.line.dailyChallenge);
+  }
+  EXPECT_EQ(ParseCommandLine({"--leaderboard", "challenge", "--server", "http://127.0.0.1:1"}).line.mode, RunMode::Leaderboard);
 }
 
 TEST(CommandLine, GoodWordsGiveTheOptions) {

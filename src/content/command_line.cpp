@@ -1,6 +1,7 @@
 #include "content/command_line.h"
 
 #include "content/desktop_game.h"
+#include "services/network_platform.h"
 
 #include <charconv>
 #include <filesystem>
@@ -83,6 +84,9 @@ const char* UsageText() {
          "       zumbly [--data-dir DIR] [--debug]   (--debug: the debug button on the board; F12 opens it anyway)\n"
          "       zumbly --screenshot FILE.png [--seed N] [--drops N | --until game-over] [--open POPUPKIND] [--ads ...]\n"
          "       zumbly --leaderboard daily|alltime [--data-dir DIR]\n"
+         "       zumbly [--headless ...] --server URL [--daily-challenge]   (a game server: its boards, the player\n"
+         "              record; headless games go to it with their replays; the challenge plays today's seed)\n"
+         "       zumbly --leaderboard daily|alltime|challenge --server URL\n"
          "       zumbly --replay FILE   (plays a replay record back headless; prints its game-over line)\n";
 }
 
@@ -100,7 +104,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const bool takesValue =
         a == "--seed" || a == "--games" || a == "--drops" || a == "--screenshot" || a == "--bot" || a == "--data-dir" ||
         a == "--until" || a == "--open" || a == "--player" || a == "--leaderboard" || a == "--ads" ||
-        a == "--record" || a == "--replay";
+        a == "--record" || a == "--replay" || a == "--server";
     if (takesValue && i + 1 >= args.size()) return fail(a + " needs a value");
     const std::string value = takesValue ? args[++i] : std::string();
     long long n = 0;
@@ -144,9 +148,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (value.empty()) return fail("--player needs a name");
       c.headless.player = value;
     } else if (a == "--leaderboard") {
-      if (value != "daily" && value != "alltime")
-        return fail(fmt::format("--leaderboard {} is not a board (daily or alltime)", value));
+      if (value != "daily" && value != "alltime" && value != "challenge")
+        return fail(fmt::format("--leaderboard {} is not a board (daily, alltime, or challenge with --server)", value));
       c.leaderboard = value;
+    } else if (a == "--server") {
+      ServerAddress address;
+      if (!ParseServerUrl(value, &address, &error)) return fail(error);
+      c.server = c.headless.server = value;
+    } else if (a == "--daily-challenge") {
+      c.dailyChallenge = true;
     } else if (a == "--record") {
       if (value.empty()) return fail("--record needs a file name");
       c.headless.recordPath = value;
@@ -163,6 +173,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   // A replay takes everything from its record; another option would only be ignored.
   if (!c.replay.empty() && args.size() != 2) return fail("--replay goes alone: the record holds everything else");
   if (!c.headless.recordPath.empty() && !headless) return fail("--record goes with --headless");
+  if (c.leaderboard == "challenge" && c.server.empty()) return fail("--leaderboard challenge needs --server (the server sets the challenge)");
+  if (c.dailyChallenge && c.server.empty()) return fail("--daily-challenge needs --server (the server sets the day's seed)");
+  if (c.dailyChallenge && (!c.leaderboard.empty() || !c.screenshot.empty()))
+    return fail("--daily-challenge goes with a game (headless or in the window)");
+  if (!c.server.empty() && !c.screenshot.empty()) return fail("--server goes with a game or --leaderboard, not --screenshot");
   if (help) c.mode = RunMode::Help;
   else if (!c.replay.empty()) c.mode = RunMode::Replay;
   else if (!c.leaderboard.empty()) c.mode = RunMode::Leaderboard;

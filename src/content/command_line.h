@@ -25,6 +25,8 @@ struct CommandLine {
   std::string leaderboard;  // "daily" or "alltime": the board to print in leaderboard mode
   bool debug = false;      // the window's HUD shows the debug button
   std::string replay;      // replay mode: the record to play back headless
+  std::string server;      // --server URL: a game server (headless, window, leaderboard); in headless.server too
+  bool dailyChallenge = false;  // play today's challenge seed from the server
 };
 
 // The numbers a flag accepts, inclusive.

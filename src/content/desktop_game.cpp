@@ -283,10 +283,17 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
   {
     GameAssets assets(LibrarySprites());
     assets.services.player = o.player;
+    assets.services.server = o.server;
+    // The window's frames follow the wall clock, which no replay record can hold: its games count
+    // on this machine's boards, and only headless games go to the server.
+    if (!o.server.empty())
+      engine::Log::Info("the game server gets the boards, the profiles and the player record of this window; its "
+                        "scores stay on this machine's boards");
     GoogleSheetTable texts;
     assets.ResetVariables();
     engine::Engine engine;
-    engine::Random::InitState(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    engine::Random::InitState(
+        o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     engine::SdlOptions so;
     so.fitDisplay = true;
     so.firstFrame = kSplashBackdrop;

@@ -28,6 +28,8 @@ struct DesktopOptions {
   std::string player;   // local player of the game services; empty: the machine's default
   bool debug = false;   // the HUD shows its debug button (debug builds always do)
   HouseAdFill ads = HouseAdFill::Fill;  // how the house-ad network behaves
+  std::string server;   // a game server's address (checked already); empty: this machine's services only
+  std::optional<uint64_t> seed;  // the pieces' seed (the daily challenge's); empty: from the clock
 };
 
 // Opens the window and plays until it is closed (the board is saved on the way out). Returns

@@ -19,6 +19,8 @@
 #include "game/game_manager.h"
 #include "presentation/timeline.h"
 #include "services/event_log.h"
+#include "services/network_platform.h"
+#include "services/platform.h"
 #include "ui/popup.h"
 #include "ui/popup_last_chance.h"
 #include "ui/popups.h"
@@ -65,6 +67,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   GameAssets assets;
   assets.ResetVariables();
   assets.services.player = o.player;
+  assets.services.server = o.server;
   {
     engine::Engine engine;
     engine.SetClock(SimulatedClock());
@@ -86,6 +89,9 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     }
     if (SceneController* sc = SceneController::Instance()) sc->SetCurrentSceneName(kInGameScene);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
+    // The board the run starts from: a replay's comes from its record, as the recorded run found it.
+    if (o.replay && !o.replay->board.empty()) engine::PlayerPrefs::SetString(GameManager::kGameDataKey, o.replay->board);
+    const std::string startBoard = engine::PlayerPrefs::GetString(GameManager::kGameDataKey, "");
     InGameScene scene;
     HeadlessPopups popups;
     {
@@ -121,8 +127,10 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     // Every input that reaches the board, on the frame of the run it came: the replay record.
     int64_t frame = 0;
     ReplayRecord record;
-    bool recording = !replay && !o.recordPath.empty();
-    if (recording && restored > 0) {
+    // With a game server every game is recorded, in memory at least: it takes a score only with
+    // its record.
+    bool recording = !replay && (!o.recordPath.empty() || !o.server.empty());
+    if (recording && (restored > 0 || !RecordableStartBoard(startBoard, nullptr))) {
       engine::Log::Warning("the run resumes a saved board, which a replay record cannot hold; not recording");
       recording = false;
     }
@@ -131,6 +139,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       record.seed = o.seed;
       record.ads = o.ads;
       record.best = assets.cloudData.MaxScore;
+      record.board = startBoard;
       gm->SetBoardInputWatcher([&](const GameManager::BoardInput& in) { record.inputs.push_back({frame, in}); });
     }
     size_t nextInput = 0;
@@ -206,9 +215,14 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       if (recording) {
         record.game = result.gamesFinished;
         record.endFrame = frame;
-        std::string path = o.recordPath, why;
-        if (record.game > 1) path += "." + std::to_string(record.game);
-        if (!SaveReplay(path, record, &why)) engine::Log::Error("{}", why);
+        if (!o.recordPath.empty()) {
+          std::string path = o.recordPath, why;
+          if (record.game > 1) path += "." + std::to_string(record.game);
+          if (!SaveReplay(path, record, &why)) engine::Log::Error("{}", why);
+        }
+        Platform* platform = Platform::Instance();
+        if (auto* net = platform ? dynamic_cast<NetworkPlatform*>(platform->Backend()) : nullptr)
+          net->SubmitGame(assets.score.Value(), o.cycle, FormatReplay(record));
       }
       if (result.gamesFinished >= games) break;
       // A tap on the finished board starts the next game.

@@ -28,6 +28,10 @@ struct HeadlessOptions {
   // Set: the run replays this record instead of letting the bot play, and prints only the
   // game-over line of the record's game. The other options come from the record.
   const ReplayRecord* replay = nullptr;
+  // A game server's address (checked already): each finished game goes to it with its replay
+  // record, on the server's `cycle` ("alltime", or "challenge" for the daily challenge's seed).
+  std::string server;
+  std::string cycle = "alltime";
 };
 
 struct HeadlessResult {

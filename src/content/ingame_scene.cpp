@@ -9,7 +9,9 @@
 #include "game/game_manager.h"
 #include "game/warning_line.h"
 #include "presentation/timeline.h"
+#include "engine/log.h"
 #include "services/local_platform.h"
+#include "services/network_platform.h"
 #include "services/platform.h"
 #include "text/font_manager.h"
 #include "ui/coin_shop.h"
@@ -74,16 +76,28 @@ void BuildServices(GameAssets& assets) {
     p->cloudData = &assets.cloudData;
     p->loadSettings = false;  // every scene that builds a board loads them before building it
     std::string player = assets.services.player;
+    std::string server = assets.services.server;
     const VariableString* chosenName = &assets.playerName;  // the assets outlive the engine
-    p->createBackend = [player, chosenName]() -> std::unique_ptr<Hollin::IPlatform> {
+    p->createBackend = [player, server, chosenName]() -> std::unique_ptr<Hollin::IPlatform> {
       const std::filesystem::path& dir = engine::PlayerPrefs::DataDir();
-      auto local = LocalPlatform::Open({dir.empty() ? std::filesystem::path() : dir / LocalPlatform::kFileName, player, {}});
-      local->chosenName = [chosenName] { return chosenName->Value(); };
-      // This machine's leaderboard screen is the game's own ranking popup.
-      local->showBoards = [] {
-        if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupRanking);
+      auto makeLocal = [&] {
+        auto local = LocalPlatform::Open({dir.empty() ? std::filesystem::path() : dir / LocalPlatform::kFileName, player, {}});
+        local->chosenName = [chosenName] { return chosenName->Value(); };
+        // This machine's leaderboard screen is the game's own ranking popup.
+        local->showBoards = [] {
+          if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupRanking);
+        };
+        return local;
       };
-      return local;
+      if (server.empty()) return makeLocal();
+      NetworkPlatform::Options o;
+      o.url = server;
+      o.dataDir = dir;
+      o.local = makeLocal();
+      std::string why;
+      if (std::unique_ptr<NetworkPlatform> net = NetworkPlatform::Create(std::move(o), &why)) return net;
+      engine::Log::Error("{}; playing on this machine's services", why);
+      return makeLocal();
     };
   }
 }

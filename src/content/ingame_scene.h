@@ -19,6 +19,7 @@ class WarningLine;
 
 struct ServiceOptions {
   std::string player;  // the local player to sign in as; empty: this machine's default player
+  std::string server;  // a game server's address (checked already); empty: this machine's services only
 };
 
 // Every shared asset of a run: the board's and the settings'. Create before the engine.

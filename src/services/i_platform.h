@@ -53,6 +53,9 @@ class IPlatform {
     (void)name;
     if (callback) callback(false, PlayerName());
   }
+  // Hands over the answers that came in on other threads; the facade calls it every frame. A
+  // backend that answers inside its calls has nothing to do.
+  virtual void Poll() {}
 };
 
 }  // namespace zumbly::Hollin

@@ -161,6 +161,7 @@ void Platform::AddUserId(const std::string& userId) {
 // ------------------------------------------------------------------ each frame
 
 void Platform::Update() {
+  if (backend_) backend_->Poll();
   ProcessLoadUsers();
   TickRefresh(DailyCycle(), &Platform::UpdateDailyLeaderboard);
   TickRefresh(AllTimeCycle(), &Platform::UpdateAllTimeLeaderboard);
