@@ -408,6 +408,8 @@ TEST(SettingsPopup, ARefusedNameSaysWhyInThePlayersLanguageAndKeepsTheOldOne) {
   EXPECT_EQ(p->nameField->text(), before);
   EXPECT_EQ(p->nameMessageKey(), keys::kSettingsNameEmpty);
   EXPECT_TRUE(SettingsScene::Shown(p->nameMessageText));
+  s.Frames(static_cast<int>(PopupSettings::kNameMessageSeconds * 60) + 5);  // it lies over the row below: it goes
+  EXPECT_FALSE(SettingsScene::Shown(p->nameMessageText));
 
   // Typing past 24 characters stops there and says so.
   s.Tap(p->nameField);

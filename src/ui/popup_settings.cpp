@@ -6,6 +6,7 @@
 #include "data/cloud_data.h"
 #include "engine/font.h"
 #include "engine/log.h"
+#include "engine/time.h"
 #include "engine/utf8.h"
 #include "game/game_manager.h"
 #include "game/sfx.h"
@@ -254,8 +255,16 @@ void FitTextWidth::Fit() {
   }
 }
 
+// A refusal stays while the player mends the name; once the edit has ended it goes after a few
+// seconds, as it lies over the row below.
+void PopupSettings::Update() {
+  if (nameMessageKey_.empty() || (nameField && nameField->isFocused())) return;
+  if (engine::Time::unscaledTime() - nameMessageAt_ >= kNameMessageSeconds) ShowNameMessage({});
+}
+
 void PopupSettings::ShowNameMessage(std::string_view key) {
   nameMessageKey_ = std::string(key);
+  nameMessageAt_ = engine::Time::unscaledTime();
   if (nameMessageText && !key.empty())
     if (auto* ls = nameMessageText->GetComponent<LocalizedString>()) {
       ls->SetText(keys::KeyRef(key));

@@ -77,8 +77,11 @@ class PopupSettings : public Popup {
   engine::Button* reducedMotionButton = nullptr;          // shown "on"
   engine::Button* reducedMotionButtonInactive = nullptr;  // over it, shown "off"
 
+  static constexpr double kNameMessageSeconds = 4.0;  // a refusal shown after the edit ended stays this long
+
   void OnEnable() override;
   void OnDisable() override;
+  void Update() override;
 
   void OnDropdownSelectedChange(int lang);
   void OnColorVisionSelected(int vision);
@@ -114,6 +117,7 @@ class PopupSettings : public Popup {
   std::vector<float> mirroredX_;  // the left-to-right x of each mirrored element
   bool rtl_ = false;
   std::string nameMessageKey_;
+  double nameMessageAt_ = 0;  // unscaled time it was shown
   // Answers of the game services may come after the popup is gone; they check this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
