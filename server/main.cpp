@@ -3,7 +3,9 @@
 //
 //   zumbly-server --data DIR [--port P] [--host H] [--store redis://HOST:PORT] [options]
 #include <httplib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -137,6 +139,15 @@ int main(int argc, char** argv) {
   server.set_read_timeout(10, 0);
   server.set_write_timeout(10, 0);
   service.Install(server);
+  // The library's own socket options add SO_REUSEPORT, with which a second server on the same
+  // port would start without a word and take half of the first one's connections. Only
+  // SO_REUSEADDR, so that a restart can bind while old connections linger, and nothing of the
+  // socket for the replay workers.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+  });
 
   int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound < 0) {

@@ -3,6 +3,7 @@
 // headless mode.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -531,5 +532,45 @@ TEST_P(ServerTest, TwoServersShareOneRedis) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::Values("sqlite", "redis"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+// zumbly-server's own command line: a mistake is one clear line and exit code 2; a port that is
+// taken is exit code 1.
+TEST(ServerCommandLine, MistakesAreRefusedWithOneLine) {
+  TempDir dir("server_cli");
+  struct Case {
+    std::string args;
+    int code;
+    const char* said;
+  };
+  const std::string data = " --data " + dir.path.string();
+  const Case cases[] = {
+      {"", 2, "--data DIR is needed"},
+      {data + " --port 70000", 2, "bad value for --port"},
+      {data + " --port", 2, "--port needs a value"},
+      {data + " --frobnicate 1", 2, "unknown option --frobnicate"},
+      {data + " --store mysql://x", 2, "--store is sqlite or redis"},
+      {" --store redis://127.0.0.1:notaport", 1, "not a port number"},
+      {data + " --verifiers 0", 2, "bad value for --verifiers"},
+  };
+  for (const Case& c : cases) {
+    const fs::path err = dir.path / "err.txt";
+    int status = std::system((std::string(ZUMBLY_SERVER_BINARY) + c.args + " >/dev/null 2>" + err.string()).c_str());
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+    std::string text = ReadFile(err);
+    EXPECT_NE(text.find(c.said), std::string::npos) << c.args << ": " << text;
+  }
+  // A port another server holds.
+  Server first({"--data", (dir.path / "a").string()});
+  ASSERT_TRUE(first.Running());
+  const fs::path err = dir.path / "err.txt";
+  int status = std::system(fmt::format("{} --data {} --port {} >/dev/null 2>{}", ZUMBLY_SERVER_BINARY, (dir.path / "b").string(),
+                                       first.Port(), err.string()).c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadFile(err).find("cannot listen"), std::string::npos) << ReadFile(err);
+}
 
 }  // namespace
