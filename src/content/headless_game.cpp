@@ -68,6 +68,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   assets.ResetVariables();
   assets.services.player = o.player;
   assets.services.server = o.server;
+  assets.services.announceScores = true;
   {
     engine::Engine engine;
     engine.SetClock(SimulatedClock());

@@ -77,8 +77,9 @@ void BuildServices(GameAssets& assets) {
     p->loadSettings = false;  // every scene that builds a board loads them before building it
     std::string player = assets.services.player;
     std::string server = assets.services.server;
+    const bool announce = assets.services.announceScores;
     const VariableString* chosenName = &assets.playerName;  // the assets outlive the engine
-    p->createBackend = [player, server, chosenName]() -> std::unique_ptr<Hollin::IPlatform> {
+    p->createBackend = [player, server, announce, chosenName]() -> std::unique_ptr<Hollin::IPlatform> {
       const std::filesystem::path& dir = engine::PlayerPrefs::DataDir();
       auto makeLocal = [&] {
         auto local = LocalPlatform::Open({dir.empty() ? std::filesystem::path() : dir / LocalPlatform::kFileName, player, {}});
@@ -93,6 +94,7 @@ void BuildServices(GameAssets& assets) {
       NetworkPlatform::Options o;
       o.url = server;
       o.dataDir = dir;
+      o.announceScores = announce;
       o.local = makeLocal();
       std::string why;
       if (std::unique_ptr<NetworkPlatform> net = NetworkPlatform::Create(std::move(o), &why)) return net;

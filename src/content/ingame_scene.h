@@ -20,6 +20,7 @@ class WarningLine;
 struct ServiceOptions {
   std::string player;  // the local player to sign in as; empty: this machine's default player
   std::string server;  // a game server's address (checked already); empty: this machine's services only
+  bool announceScores = false;  // the games the server takes are said on stderr (the headless game)
 };
 
 // Every shared asset of a run: the board's and the settings'. Create before the engine.

@@ -28,6 +28,7 @@ namespace {
 
 constexpr const char* kDeviceKeyFile = "device_key";
 constexpr int kLogInfo = 0, kLogWarning = 1, kLogError = 2;
+constexpr int kLogScore = 3;  // what became of a finished game: info, and said on stderr when asked
 
 bool KeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -408,11 +409,14 @@ NetworkPlatform::~NetworkPlatform() {
     left.swap(answers_);
   }
   (void)left;
-  for (const auto& [level, line] : pendingLines_) {
-    if (level == kLogError) Log::Error("{}", line);
-    else if (level == kLogWarning) Log::Warning("{}", line);
-    else Log::Info("{}", line);
-  }
+  for (const auto& [level, line] : pendingLines_) WriteLine(level, line);
+}
+
+void NetworkPlatform::WriteLine(int level, const std::string& line) const {
+  if (level == kLogError) Log::Error("{}", line);
+  else if (level == kLogWarning) Log::Warning("{}", line);
+  else Log::Info("{}", line);
+  if (level == kLogScore && options_.announceScores) std::fprintf(stderr, "zumbly: %s\n", line.c_str());
 }
 
 void NetworkPlatform::Post(Job job) {
@@ -441,11 +445,7 @@ void NetworkPlatform::Poll() {
     now.swap(answers_);
     lines.swap(pendingLines_);
   }
-  for (const auto& [level, line] : lines) {
-    if (level == kLogError) Log::Error("{}", line);
-    else if (level == kLogWarning) Log::Warning("{}", line);
-    else Log::Info("{}", line);
-  }
+  for (const auto& [level, line] : lines) WriteLine(level, line);
   for (auto& a : now) a();
 }
 
@@ -652,7 +652,7 @@ void NetworkPlatform::FlushQueue(Client& c) {
     std::string why;
     if (a.Ok()) {
       if (!queue_.Remove(e.id, &why)) Say(kLogError, why);
-      Say(kLogInfo, fmt::format("the game server took the score {} ({})", e.score, e.cycle));
+      Say(kLogScore, fmt::format("the game server took the score {} ({})", e.score, e.cycle));
     } else if (a.status == 422 || a.status == 400 || a.status == 413) {
       // Refused for what it is, not for the moment: it would be refused again.
       if (!queue_.Remove(e.id, &why)) Say(kLogError, why);

@@ -102,6 +102,7 @@ class NetworkPlatform : public Hollin::IPlatform {
     std::unique_ptr<LocalPlatform> local;  // the services that answer when the server does not; required
     double retrySeconds = 30.0;        // how often unsent games are tried again
     double exitGraceSeconds = 5.0;     // how long going away may wait for the last reports
+    bool announceScores = false;       // each game the server takes is also said on stderr (headless)
   };
   // Null, with one line in `why`, when the URL is not one to use.
   static std::unique_ptr<NetworkPlatform> Create(Options options, std::string* why);
@@ -152,6 +153,7 @@ class NetworkPlatform : public Hollin::IPlatform {
   // Runs `answer` on the main thread at the next Poll.
   void Answer(std::function<void()> answer);
   void Say(int level, std::string message);  // a log line, written on the main thread
+  void WriteLine(int level, const std::string& line) const;
   void Work();
   bool SignIn(Client& c, std::string* why);  // worker thread
   void FlushQueue(Client& c);                // worker thread

@@ -1,0 +1,255 @@
+// The game against a real zumbly-server on a loopback port: headless games land on its boards,
+// the command line prints them, the daily challenge plays the server's seed, games played while
+// the server is down arrive once it is back, and a forged game in the queue is refused by the
+// server and dropped by the game.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "server_harness.h"
+#include "services/network_platform.h"
+
+using namespace zumbly;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+Outcome Zumbly(const std::string& args) {
+  static int serial = 0;
+  const fs::path err = fs::path(::testing::TempDir()) / fmt::format("zumbly_net_err_{}_{}", ::getpid(), ++serial);
+  std::string cmd = std::string(ZUMBLY_BINARY) + " " + args + " 2>" + err.string();
+  Outcome r;
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(err);
+  std::ostringstream s;
+  s << e.rdbuf();
+  r.err = s.str();
+  fs::remove(err);
+  return r;
+}
+
+std::vector<Json> Lines(const std::string& text, const char* event = nullptr) {
+  std::vector<Json> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    if (!event || (j.contains("event") && j["event"] == event)) out.push_back(j);
+  }
+  return out;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+int BestOf(const std::vector<Json>& gameOvers) {
+  int best = 0;
+  for (const Json& g : gameOvers) best = std::max(best, g["score"].get<int>());
+  return best;
+}
+
+// zumbly-server on a port of our choosing, so that it can come back on the same one.
+class ServerOnPort {
+ public:
+  ServerOnPort(const fs::path& data, int port) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int n = ::open("/dev/null", O_RDWR);
+      ::dup2(n, 0);
+      ::dup2(n, 1);
+      ::dup2(n, 2);
+      ::execl(ZUMBLY_SERVER_BINARY, ZUMBLY_SERVER_BINARY, "--data", data.c_str(), "--port", std::to_string(port).c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    httplib::Client c("127.0.0.1", port);
+    for (int i = 0; i < 500; ++i) {
+      if (auto r = c.Get("/v1/health"); r && r->status == 200) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~ServerOnPort() { Kill(SIGTERM); }
+  void Kill(int sig) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, sig);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string Url(int port) { return fmt::format("http://127.0.0.1:{}", port); }
+
+TEST(NetworkGame, HeadlessGamesLandOnTheServersBoards) {
+  zharness::TempDir tmp("net_boards");
+  zharness::Server server({"--data", (tmp.path / "server").string()});
+  ASSERT_TRUE(server.Running());
+  const std::string url = Url(server.Port());
+  const fs::path data = tmp.path / "game";
+  // Two runs in one data folder: the second starts from the board the first left.
+  std::vector<Json> games;
+  for (int run = 0; run < 2; ++run) {
+    Outcome o = Zumbly(fmt::format("--headless --games 2 --seed {} --server {} --data-dir {}", 7 + run, url, data.string()));
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(Count(o.err, "the game server took the score"), 2) << o.err;
+    for (const Json& g : Lines(o.out, "game_over")) games.push_back(g);
+  }
+  ASSERT_EQ(games.size(), 4u);
+  EXPECT_EQ(ScoreQueue(data / ScoreQueue::kFileName).Size(), 0u);  // nothing left waiting
+  for (const char* cycle : {"alltime", "daily"}) {
+    Outcome board = Zumbly(fmt::format("--leaderboard {} --server {}", cycle, url));
+    ASSERT_EQ(board.code, 0) << board.err;
+    std::vector<Json> rows = Lines(board.out);
+    ASSERT_EQ(rows.size(), 1u) << board.out;  // one player: the best of its games
+    EXPECT_EQ(rows[0]["rank"], 1);
+    EXPECT_EQ(rows[0]["score"], BestOf(games)) << cycle;
+    EXPECT_TRUE(rows[0]["player"].is_string());
+  }
+  // A board nobody played is empty, and a server that is not there is one line and exit 1.
+  Outcome challenge = Zumbly(fmt::format("--leaderboard challenge --server {}", url));
+  EXPECT_EQ(challenge.code, 0) << challenge.err;
+  EXPECT_EQ(challenge.out, "");
+  Outcome none = Zumbly(fmt::format("--leaderboard alltime --server {}", Url(zharness::FreePort())));
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(Count(none.err, "\n"), 1) << none.err;
+}
+
+TEST(NetworkGame, TheDailyChallengePlaysTheServersSeed) {
+  zharness::TempDir tmp("net_challenge");
+  zharness::Server server({"--data", (tmp.path / "server").string()});
+  ASSERT_TRUE(server.Running());
+  const std::string url = Url(server.Port());
+  httplib::Client c = server.Client();
+  zharness::Response today = zharness::Call(c, "GET", "/v1/challenge");
+  ASSERT_EQ(today.status, 200);
+  const uint64_t seed = today.body["seed"].get<uint64_t>();
+
+  Outcome o = Zumbly(fmt::format("--headless --daily-challenge --server {} --data-dir {}", url, (tmp.path / "game").string()));
+  ASSERT_EQ(o.code, 0) << o.err;
+  std::vector<Json> start = Lines(o.out, "start"), over = Lines(o.out, "game_over");
+  ASSERT_EQ(start.size(), 1u);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(start[0]["seed"].get<uint64_t>(), seed);
+  EXPECT_EQ(Count(o.err, "the game server took the score"), 1) << o.err;
+
+  Outcome board = Zumbly(fmt::format("--leaderboard challenge --server {}", url));
+  ASSERT_EQ(board.code, 0) << board.err;
+  std::vector<Json> rows = Lines(board.out);
+  ASSERT_EQ(rows.size(), 1u) << board.out;
+  EXPECT_EQ(rows[0]["score"], over[0]["score"]);
+  // The challenge's game is not an all-time game.
+  EXPECT_EQ(Zumbly(fmt::format("--leaderboard alltime --server {}", url)).out, "");
+
+  // Without the server: one line says so, and a normal game is played.
+  Outcome offline = Zumbly(fmt::format("--headless --daily-challenge --server {}", Url(zharness::FreePort())));
+  EXPECT_EQ(offline.code, 0) << offline.err;
+  EXPECT_EQ(Count(offline.err, "the daily challenge is offline"), 1) << offline.err;
+  EXPECT_EQ(Lines(offline.out, "game_over").size(), 1u);
+}
+
+TEST(NetworkGame, GamesPlayedWhileTheServerIsDownArriveWhenItIsBack) {
+  zharness::TempDir tmp("net_down");
+  const int port = zharness::FreePort();
+  const std::string url = Url(port);
+  const fs::path data = tmp.path / "game";
+  std::vector<Json> games;
+  int taken = 0;
+  {
+    // Signed in, then the server dies under the run: the games wait in the queue.
+    auto server = std::make_unique<ServerOnPort>(tmp.path / "server", port);
+    std::FILE* run = ::popen(fmt::format("{} --headless --games 4 --seed 21 --server {} --data-dir {} 2>{}", ZUMBLY_BINARY,
+                                         url, data.string(), (tmp.path / "first.err").string())
+                                 .c_str(),
+                             "r");
+    ASSERT_NE(run, nullptr);
+    std::string out;
+    char buf[4096];
+    bool killed = false;
+    while (std::fgets(buf, sizeof buf, run)) {
+      out += buf;
+      if (!killed && std::string(buf).find("\"start\"") != std::string::npos) {
+        server->Kill(SIGKILL);
+        killed = true;
+      }
+    }
+    ASSERT_EQ(::pclose(run), 0);
+    games = Lines(out, "game_over");
+    taken += Count(zharness::ReadFile(tmp.path / "first.err"), "the game server took the score");
+  }
+  ASSERT_EQ(games.size(), 4u);
+  ASSERT_LT(taken, 4) << "the server went too late to miss a game";
+  ScoreQueue waiting(data / ScoreQueue::kFileName);
+  EXPECT_EQ(static_cast<int>(waiting.Size()), 4 - taken);
+
+  // Back on the same port with the same store: the next start sends what waited.
+  ServerOnPort back(tmp.path / "server", port);
+  Outcome next = Zumbly(fmt::format("--headless --games 1 --seed 22 --server {} --data-dir {}", url, data.string()));
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(Count(next.err, "the game server took the score"), 4 - taken + 1) << next.err;
+  EXPECT_EQ(Count(next.err, "refused"), 0) << next.err;
+  for (const Json& g : Lines(next.out, "game_over")) games.push_back(g);
+  EXPECT_EQ(ScoreQueue(data / ScoreQueue::kFileName).Size(), 0u);
+  Outcome board = Zumbly(fmt::format("--leaderboard alltime --server {}", url));
+  std::vector<Json> rows = Lines(board.out);
+  ASSERT_EQ(rows.size(), 1u) << board.out << board.err;
+  EXPECT_EQ(rows[0]["score"], BestOf(games));
+}
+
+TEST(NetworkGame, AForgedGameInTheQueueIsRefusedAndDropped) {
+  zharness::TempDir tmp("net_forged");
+  zharness::Server server({"--data", (tmp.path / "server").string()});
+  ASSERT_TRUE(server.Running());
+  const std::string url = Url(server.Port());
+  const fs::path data = tmp.path / "game";
+  fs::create_directories(data);
+  // A real record with a score it never made, and a record that is not one.
+  const zharness::Game& real = zharness::RecordedGame(5);
+  {
+    ScoreQueue q(data / ScoreQueue::kFileName);
+    ASSERT_TRUE(q.Add(real.score + 100000, "alltime", real.record));
+    ASSERT_TRUE(q.Add(50, "alltime", "zumbly-replay 2\nnothing else\n"));
+  }
+  Outcome o = Zumbly(fmt::format("--headless --games 1 --seed 3 --server {} --data-dir {}", url, data.string()));
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(Count(o.err, "refused the score"), 2) << o.err;
+  EXPECT_EQ(Count(o.err, "the game server took the score"), 1) << o.err;  // the honest game of this run
+  EXPECT_EQ(ScoreQueue(data / ScoreQueue::kFileName).Size(), 0u);  // dropped, not tried forever
+  Outcome board = Zumbly(fmt::format("--leaderboard alltime --server {}", url));
+  std::vector<Json> rows = Lines(board.out);
+  ASSERT_EQ(rows.size(), 1u) << board.out;
+  EXPECT_EQ(rows[0]["score"], Lines(o.out, "game_over").at(0)["score"]);
+}
+
+}  // namespace
