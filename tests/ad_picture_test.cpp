@@ -12,6 +12,7 @@
 #include "engine/sdl_backend.h"
 #include "engine/ui.h"
 #include "services/ad_manager.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -28,7 +29,7 @@ TEST(AdPicture, TheBannerSitsAtTheBottomOfTheBoard) {
   o.seed = 2;
   o.drops = 2;
   o.ads = HouseAdFill::Fill;
-  o.path = "/tmp/zumbly_ad_banner.png";
+  o.path = test::PicturePath("ad_banner.png");
   std::string why;
   bool ran = RunScreenshot(o, &why, [&](engine::SdlBackend& sdl, const DesktopScene&) {
     HouseAdScreen* s = Screen();
@@ -57,7 +58,7 @@ TEST(AdPicture, TheRewardedCardCoversTheBoardWithItsBadgeAndCountdown) {
     o.ads = HouseAdFill::Fill;
     o.drawEveryFrame = true;
     o.adsCloseThemselves = false;
-    o.path = runOut ? "/tmp/zumbly_ad_card_closable.png" : "/tmp/zumbly_ad_card.png";
+    o.path = test::PicturePath(runOut ? "ad_card_closable.png" : "ad_card.png");
     // A rewarded ad asked for two seconds in; the picture is taken 3 s (or 12 s) after it shows.
     double shownAt = -1;
     o.eachFrame = [&](engine::SdlBackend&, const DesktopScene&, int frame) {

@@ -14,6 +14,7 @@
 #include "game/fruit.h"
 #include "game/game_manager.h"
 #include "game/recorder.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -100,7 +101,7 @@ Seen PlayABigMerge(bool reduced, const std::string& png) {
 }  // namespace
 
 TEST(CelebrationPicture, ABigMergeFlashesAndShakesTheScreen) {
-  Seen s = PlayABigMerge(false, "/tmp/zumbly_big_merge");
+  Seen s = PlayABigMerge(false, (test::PictureDir() / "big_merge").string());
   ASSERT_TRUE(s.merged);
   EXPECT_GT(s.darkAfter, s.darkBefore + 40) << s.darkBefore << " -> " << s.darkAfter;
   EXPECT_TRUE(s.cameraMoved);
@@ -108,7 +109,7 @@ TEST(CelebrationPicture, ABigMergeFlashesAndShakesTheScreen) {
 }
 
 TEST(CelebrationPicture, WithReducedMotionABigMergeNeitherFlashesNorMovesTheCamera) {
-  Seen s = PlayABigMerge(true, "/tmp/zumbly_big_merge_calm");
+  Seen s = PlayABigMerge(true, (test::PictureDir() / "big_merge_calm").string());
   ASSERT_TRUE(s.merged);
   EXPECT_LT(std::abs(s.darkAfter - s.darkBefore), 15) << s.darkBefore << " -> " << s.darkAfter;
   EXPECT_FALSE(s.cameraMoved);

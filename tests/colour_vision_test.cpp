@@ -19,6 +19,7 @@
 #include "engine/sdl_backend.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "support/scratch_dir.h"
 
 namespace zumbly {
 namespace {
@@ -334,7 +335,7 @@ void CheckPlayedBoard(const PlayedBoard& c) {
   o.drops = 28;
   o.width = 1080;
   o.height = 1920;
-  o.path = "/tmp/zumbly_colour_vision_board_" + std::to_string(c.skin) + "_" + std::to_string(static_cast<int>(c.palette)) + ".png";
+  o.path = test::PicturePath("colour_vision_board_" + std::to_string(c.skin) + "_" + std::to_string(static_cast<int>(c.palette)) + ".png");
   int settled = 0;
   o.eachFrame = [&](engine::SdlBackend&, const DesktopScene& scene, int frame) {
     if (frame == 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/command_line.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 namespace fs = std::filesystem;
@@ -94,9 +95,8 @@ TEST(CommandLine, GoodWordsGiveTheOptions) {
 }
 
 TEST(CommandLine, DataFolderIsMadeOnlyWhenItsParentExists) {
-  fs::path root = fs::temp_directory_path() / "zumbly_cli_test";
-  fs::remove_all(root);
-  fs::create_directories(root);
+  zumbly::test::ScratchDir scratch;
+  const fs::path& root = scratch.path();
   std::string why;
   EXPECT_TRUE(PrepareDataDir((root / "new").string(), &why)) << why;
   EXPECT_TRUE(fs::is_directory(root / "new"));
@@ -109,7 +109,6 @@ TEST(CommandLine, DataFolderIsMadeOnlyWhenItsParentExists) {
   { std::FILE* f = std::fopen((root / "file").c_str(), "w"); std::fclose(f); }
   EXPECT_FALSE(PrepareDataDir((root / "file").string(), &why));
   EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
-  fs::remove_all(root);
 }
 
 // The executable itself: the message reaches stderr and the exit code is 2, before any game runs.
@@ -118,8 +117,10 @@ TEST(CommandLine, TheProgramStopsWithTheMessage) {
     std::string args;
     std::string said;
   };
+  zumbly::test::ScratchDir scratch;
+  const fs::path never = scratch / "never.png";
   const Case cases[] = {
-      {"--drops 4294967296 --screenshot /tmp/zumbly_cli_never.png", "--drops 4294967296 is out of range"},
+      {"--drops 4294967296 --screenshot " + never.string(), "--drops 4294967296 is out of range"},
       {"--seed abc --headless", "--seed abc is not a number"},
       {"--headless --data-dir /nonexistent-zumbly-parent/x", "does not exist"},
   };
@@ -135,5 +136,5 @@ TEST(CommandLine, TheProgramStopsWithTheMessage) {
     EXPECT_NE(out.find(c.said), std::string::npos) << c.args << ": " << out;
   }
   EXPECT_FALSE(fs::exists("/nonexistent-zumbly-parent"));
-  EXPECT_FALSE(fs::exists("/tmp/zumbly_cli_never.png"));
+  EXPECT_FALSE(fs::exists(never));
 }

@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -24,8 +25,9 @@ bool Near(engine::Pixel p, Rgba8 c, int tolerance) {
 
 TEST(DesktopFrame, PiecesShowTheirKindColourAndTheScoreHasInk) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  std::filesystem::path png = std::filesystem::temp_directory_path() / "zumbly_desktop_test.png";
-  std::filesystem::remove(png);
+  // The picture is read back, so it goes to this test's own folder, not one another run shares.
+  zumbly::test::ScratchDir scratch;
+  std::filesystem::path png = scratch / "desktop.png";
   ScreenshotOptions o;
   o.path = png.string();
   o.seed = 1;

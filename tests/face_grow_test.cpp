@@ -17,6 +17,7 @@
 #include "engine/ui.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -65,7 +66,7 @@ TEST(FaceGrow, TheFaceStaysOnTheBodyWhileAMergedPieceGrowsIn) {
           ++ink;
           if (std::hypot(x - centre.x, y - centre.y) > r + 2) ++stray;
         }
-      if (frame == 5) sdl->SaveScreenshot((std::filesystem::temp_directory_path() / "zumbly_face_grow.png").string());
+      if (frame == 5) sdl->SaveScreenshot(test::PicturePath("face_grow.png"));
       ASSERT_GT(ink, 0) << "frame " << frame << ": the face is drawn";
       EXPECT_EQ(stray, 0) << "frame " << frame << ": " << stray << " of " << ink
                           << " face pixels lie off the body (radius " << r << " px)";

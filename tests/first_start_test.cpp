@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "support/scratch_dir.h"
+
 namespace fs = std::filesystem;
 
 TEST(FirstStart, AFreshDataFolderGivesNoWarning) {
-  fs::path dir = fs::temp_directory_path() / "zumbly_first_start_test";
-  fs::remove_all(dir);
+  zumbly::test::ScratchDir scratch;
+  fs::path dir = scratch / "data";  // not there yet: the game makes it
   std::string cmd = std::string(ZUMBLY_BINARY) + " --headless --drops 0 --data-dir " + dir.string() + " 2>&1 >/dev/null";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -19,5 +21,4 @@ TEST(FirstStart, AFreshDataFolderGivesNoWarning) {
   EXPECT_EQ(::pclose(p), 0);
   EXPECT_EQ(said.find("[warning]"), std::string::npos) << said;
   EXPECT_EQ(said.find("[error]"), std::string::npos) << said;
-  fs::remove_all(dir);
 }

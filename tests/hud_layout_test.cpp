@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "engine/sdl_backend.h"
 #include "engine/ui.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -32,7 +33,7 @@ TEST(HudLayout, BackdropAndHudHoldFromTallToWideWindows) {
   for (Shape shape : {Shape{400, 960, "1x2.4"}, Shape{540, 960, "9x16"}, Shape{1280, 960, "4x3"}}) {
     SCOPED_TRACE(shape.name);
     ScreenshotOptions o;
-    o.path = (std::filesystem::temp_directory_path() / (std::string("zumbly_hud_") + shape.name + ".png")).string();
+    o.path = test::PicturePath(std::string("hud_") + shape.name + ".png");
     o.seed = 2;
     o.drops = 4;
     o.width = shape.w;

@@ -18,6 +18,7 @@
 #include "presentation/letter_box.h"
 #include "services/ad_manager.h"
 #include "ui/popup_last_chance.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -38,7 +39,7 @@ TEST(LastChancePicture, ThePopupShowsItsPanelContinueAndNoThanks) {
   o.seed = 2;
   o.drops = 3;
   o.open = "PopupLastChance";
-  o.path = "/tmp/zumbly_last_chance_popup.png";
+  o.path = test::PicturePath("last_chance_popup.png");
   std::string why;
   bool ran = RunScreenshot(o, &why, [&](engine::SdlBackend& sdl, const DesktopScene& scene) {
     PopupLastChance* p = scene.popups.lastChance;
@@ -106,7 +107,7 @@ TEST(LastChancePicture, TheLetterBoxClosesWhileAPieceIsPickedAndOpensAfter) {
         return true;
       case Step::Picking: {
         if (frame < stepFrame + 5) return true;
-        sdl.SaveScreenshot("/tmp/zumbly_last_chance_letterbox.png");
+        sdl.SaveScreenshot(test::PicturePath("last_chance_letterbox.png"));
         // Black bars over the top and the bottom of the window; the board between them.
         engine::Rect top = box->top->ScreenRect(), bottom = box->bottom->ScreenRect();
         sawBars = top.height > 60 && bottom.height > 60 && Black(At(sdl, top, 0.5f, 0.5f)) &&
@@ -127,7 +128,7 @@ TEST(LastChancePicture, TheLetterBoxClosesWhileAPieceIsPickedAndOpensAfter) {
         return true;
       }
       case Step::Replacing:
-        if (frame == stepFrame + 40) sdl.SaveScreenshot("/tmp/zumbly_last_chance_blanching.png");
+        if (frame == stepFrame + 40) sdl.SaveScreenshot(test::PicturePath("last_chance_blanching.png"));
         if (gm->LastChanceSequenceFlag()) return true;
         step = Step::Done;
         stepFrame = frame;
@@ -136,7 +137,7 @@ TEST(LastChancePicture, TheLetterBoxClosesWhileAPieceIsPickedAndOpensAfter) {
         engine::Rect top = box->top->ScreenRect();
         barsGone = !box->top->gameObject()->activeInHierarchy() && !box->bottom->gameObject()->activeInHierarchy() &&
                    !Black(sdl.ReadPixel(sdl.width() / 2, sdl.height() - 20)) && top.height == 0;
-        sdl.SaveScreenshot("/tmp/zumbly_last_chance_after.png");
+        sdl.SaveScreenshot(test::PicturePath("last_chance_after.png"));
         return false;
       }
     }

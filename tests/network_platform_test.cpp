@@ -166,7 +166,9 @@ TEST(NetworkPlatform, WithoutAServerTheGameGoesOnLocallyAndKeepsItsGames) {
     answered = true;
     loggedIn = ok;
   });
-  for (int i = 0; i < 500 && !answered; ++i) {
+  // The refused connection answers at once on an idle machine; the deadline is for a loaded one.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
     net->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "game/sfx.h"
 #include "support/board_fixture.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 using zumbly::testing::BoardFixture;
@@ -207,7 +208,8 @@ TEST(Pieces, BadCatalogueAndUnknownKindsFallBackWithAClearError) {
   EXPECT_EQ(c.kinds.size(), static_cast<size_t>(kPieceKindCount));
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "cannot be read"));
 
-  const std::string path = ::testing::TempDir() + "bad_catalogue.json";
+  zumbly::test::ScratchDir scratch;
+  const std::string path = (scratch / "bad_catalogue.json").string();
   for (const char* text : {"{\"kinds\": [", "{\"kinds\": [{\"radius\": 1, \"score\": 1}]}", "[]",
                            "{\"kinds\": [1,2,3,4,5,6,7,8,9,10,11]}"}) {
     FILE* fp = std::fopen(path.c_str(), "w");

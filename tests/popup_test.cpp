@@ -27,6 +27,7 @@
 #include "text/localization_table.h"
 #include "ui/popup_gameover.h"
 #include "ui/popups.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 using engine::Vector3;
@@ -69,6 +70,7 @@ struct Holder {
 struct PopupScene : Holder, zumbly::testing::InGameFixture {
   engine::ManualClock* clock = nullptr;
   FolderSharing* sharing = nullptr;
+  zumbly::test::ScratchDir scratch;
   std::filesystem::path dir;
 
   PopupScene()
@@ -86,18 +88,13 @@ struct PopupScene : Holder, zumbly::testing::InGameFixture {
     auto c = std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 55));
     clock = c.get();
     engine.SetClock(std::move(c));
-    dir = std::filesystem::temp_directory_path() / ("zumbly-popup-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = scratch / "shared";
     std::filesystem::create_directories(dir);
     auto s = std::make_unique<FolderSharing>(dir);
     sharing = s.get();
     SetSharing(std::move(s));
   }
-  ~PopupScene() {
-    SetSharing(nullptr);
-    std::filesystem::remove_all(dir);
-  }
+  ~PopupScene() { SetSharing(nullptr); }
   PopupManager& pm() { return *PopupManager::Instance(); }
   void Tap(engine::Button* b) {
     engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
@@ -507,9 +504,8 @@ TEST(CoinText, AnUnscaledTextCountsThroughAPauseAndAScaledOneWaits) {
 // ------------------------------------------------------------------ sharing on the desktop
 
 TEST(DesktopSharing, SharingPutsTheBoxPictureAndTheTextsInTheSharedFolder) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "zumbly-share-test";
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
+  zumbly::test::ScratchDir scratch;
+  const std::filesystem::path& data = scratch.path();
   ASSERT_TRUE(engine::PlayerPrefs::OpenDataDir(data));
   {
     DesktopSharing share(nullptr);  // no window: nothing to cut a picture from
@@ -537,5 +533,4 @@ TEST(DesktopSharing, SharingPutsTheBoxPictureAndTheTextsInTheSharedFolder) {
     EXPECT_EQ(copied->width, 4);
   }
   engine::PlayerPrefs::SetStore(nullptr);
-  std::filesystem::remove_all(data);
 }

@@ -19,6 +19,7 @@
 #include "support/fake_platform.h"
 #include "ui/popup.h"
 #include "ui/popup_ranking.h"
+#include "support/scratch_dir.h"
 
 namespace zumbly {
 namespace {
@@ -251,7 +252,7 @@ TEST(RankingPicture, AFilledBoardInTwoLanguages) {
     SCOPED_TRACE(c.name);
     auto dir = FilledBoards(c.name, c.language);
     ScreenshotOptions o;
-    o.path = (std::filesystem::temp_directory_path() / (std::string("zumbly_ranking_") + c.name + ".png")).string();
+    o.path = test::PicturePath(std::string("ranking_") + c.name + ".png");
     o.drops = 0;
     o.dataDir = dir.string();
     o.open = "PopupRanking";

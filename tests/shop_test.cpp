@@ -28,6 +28,7 @@
 #include "ui/popup_gameover.h"
 #include "ui/popup_shop.h"
 #include "ui/popups.h"
+#include "support/scratch_dir.h"
 
 using namespace zumbly;
 
@@ -139,14 +140,13 @@ TEST(ShopTable, TheShippedFileIsTheBuiltInTableAndBadFilesAreRefusedWhole) {
     EXPECT_EQ(out[0].Price, 77);
   }
 
-  const auto dir = std::filesystem::temp_directory_path() / "zumbly-shop-table-test";
-  std::filesystem::create_directories(dir);
+  zumbly::test::ScratchDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   std::ofstream(dir / "bad.csv") << "id;name;price\nnothing;x;1\n";
   engine::Log::Clear();
   std::vector<CoinProduct> fallback = LoadProductTable((dir / "bad.csv").string());
   EXPECT_EQ(fallback.size(), builtIn.size());
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "using the built-in prices"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ShopTable, ListedByPriceWithEqualPricesInKindOrder) {
@@ -415,10 +415,8 @@ TEST(ShopStore, AnOwnedListOfTheWrongLengthIsRepaired) {
 // Bought and equipped in one run, still there after the real program has started, played and
 // saved with the same data folder.
 TEST(ShopStore, OwnershipAndTheEquippedPackSurviveARestartOfTheProgram) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("zumbly-shop-restart-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  zumbly::test::ScratchDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   {
     ShopScene s;
     ASSERT_TRUE(engine::PlayerPrefs::OpenDataDir(dir));
@@ -438,5 +436,4 @@ TEST(ShopStore, OwnershipAndTheEquippedPackSurviveARestartOfTheProgram) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Skin11", -1), 0);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("Coin", -1) >= 7, true);
   engine::PlayerPrefs::SetStore(nullptr);
-  std::filesystem::remove_all(dir);
 }

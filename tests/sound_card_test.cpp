@@ -14,9 +14,11 @@
 
 #include "engine/audio.h"
 #include "engine/log.h"
+#include "support/scratch_dir.h"
 
 TEST(SoundCard, OpeningTheDeviceSaysAtMostOneLine) {
-  std::filesystem::path out = std::filesystem::temp_directory_path() / "zumbly_sound_card_test.txt";
+  zumbly::test::ScratchDir scratch;
+  std::filesystem::path out = scratch / "stderr.txt";
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "tables/csv_reader.h"
 #include "tables/google_sheet_table.h"
+#include "support/scratch_dir.h"
 
 namespace zumbly {
 namespace {
@@ -149,7 +150,8 @@ TEST(CSVReader, MalformedInputLoadsWhatItCanAndSaysWhy) {
 }
 
 TEST(CSVReader, FileWithByteOrderMarkNamesItsFirstColumnCleanly) {
-  std::string path = testing::TempDir() + "zumbly_bom.csv";
+  zumbly::test::ScratchDir scratch;
+  std::string path = (scratch / "bom.csv").string();
   {
     std::ofstream out(path, std::ios::binary);
     out << "\xEF\xBB\xBFid;English\r\nhello;Hello\r\n";
