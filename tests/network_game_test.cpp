@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "data/cloud_data.h"
 #include "server_harness.h"
 #include "services/network_platform.h"
 
@@ -250,6 +251,67 @@ TEST(NetworkGame, AForgedGameInTheQueueIsRefusedAndDropped) {
   std::vector<Json> rows = Lines(board.out);
   ASSERT_EQ(rows.size(), 1u) << board.out;
   EXPECT_EQ(rows[0]["score"], Lines(o.out, "game_over").at(0)["score"]);
+}
+
+// Two devices of one player (one device key) save the player record over each other.
+TEST(NetworkGame, APlayerRecordSavedOnTwoDevicesKeepsTheBestOfBoth) {
+  zharness::TempDir tmp("net_slots");
+  zharness::Server server({"--data", (tmp.path / "server").string()});
+  ASSERT_TRUE(server.Running());
+  const fs::path dirs[2] = {tmp.path / "phone", tmp.path / "tablet"};
+  fs::create_directories(dirs[0]);
+  fs::create_directories(dirs[1]);
+  std::string why;
+  const std::string key = LoadOrCreateDeviceKey(dirs[0], &why);
+  fs::copy_file(dirs[0] / "device_key", dirs[1] / "device_key");
+  std::unique_ptr<NetworkPlatform> device[2];
+  for (int i = 0; i < 2; ++i) {
+    NetworkPlatform::Options o;
+    o.url = Url(server.Port());
+    o.dataDir = dirs[i];
+    o.local = LocalPlatform::Open({dirs[i] / LocalPlatform::kFileName, {}, {}});
+    device[i] = NetworkPlatform::Create(std::move(o), &why);
+    ASSERT_TRUE(device[i]) << why;
+  }
+  auto wait = [&](bool& done) {
+    for (int i = 0; i < 1000 && !done; ++i) {
+      device[0]->Poll();
+      device[1]->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done;
+  };
+  for (auto& d : device) {
+    bool in = false;
+    d->Login([&](bool, const std::string&) { in = true; });
+    ASSERT_TRUE(wait(in));
+    ASSERT_TRUE(d->Online());
+  }
+  EXPECT_EQ(device[0]->ServerPlayerId(), device[1]->ServerPlayerId());
+  // Both read the empty slot, then each saves its own record.
+  for (auto& d : device) {
+    bool loaded = false;
+    d->LoadCloud(CloudData::kCloudKey, [&](bool ok, const std::string&) { loaded = ok; });
+    ASSERT_TRUE(wait(loaded));
+  }
+  auto record = [](int best, int games) {
+    CloudData d;
+    d.SetData({"", false, best, games, false});
+    return d.ToJson();
+  };
+  bool saved = false;
+  device[0]->SaveCloud(CloudData::kCloudKey, record(500, 3), [&](bool ok) { saved = ok; });
+  ASSERT_TRUE(wait(saved));
+  saved = false;
+  device[1]->SaveCloud(CloudData::kCloudKey, record(200, 9), [&](bool ok) { saved = ok; });  // behind: 409, merged
+  ASSERT_TRUE(wait(saved));
+  // What the server holds now, read as a third device would.
+  httplib::Client c = server.Client();
+  zharness::Signed me = zharness::SignIn(c, key);
+  zharness::Response slot = zharness::Call(c, "GET", "/v1/slots/data", "", me.token);
+  ASSERT_EQ(slot.status, 200) << slot.raw;
+  EXPECT_EQ(slot.body["data"], record(500, 9));
+  EXPECT_EQ(slot.body["version"], 2);
 }
 
 }  // namespace
