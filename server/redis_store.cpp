@@ -160,10 +160,19 @@ class RedisStore : public Store {
     std::vector<Player> out;
     Conn& c = Connection();
     for (const std::string& id : ids) Append(c, {"HGET", "zumbly:player:" + id, "name"});
+    // Every answer of the pipeline is read before any error counts, so none is left on the
+    // connection for the next command to take as its own.
+    std::optional<StoreError> failed;
     for (const std::string& id : ids) {
-      Reply r = Get(c);
-      if (r.r->type == REDIS_REPLY_STRING) out.push_back({id, ToStr(r.r)});
+      try {
+        Reply r = Get(c);
+        if (r.r->type == REDIS_REPLY_STRING) out.push_back({id, ToStr(r.r)});
+      } catch (const StoreError& e) {
+        if (c.c->err) throw;  // the connection is gone; it is made again on the next call
+        if (!failed) failed = e;
+      }
     }
+    if (failed) throw *failed;
     return out;
   }
 
