@@ -93,11 +93,20 @@ class ServerOnPort {
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    // Up in a moment on an idle machine; the deadline is for a loaded one. A server that stopped
+    // (the port taken meanwhile) is said at once, not waited for.
     httplib::Client c("127.0.0.1", port);
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (auto r = c.Get("/v1/health"); r && r->status == 200) return;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        ADD_FAILURE() << "zumbly-server stopped before it answered on port " << port;
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ADD_FAILURE() << "zumbly-server did not answer on port " << port << " within a minute";
   }
   ~ServerOnPort() { Kill(SIGTERM); }
   void Kill(int sig) {
