@@ -101,7 +101,10 @@ Redis::Redis(const fs::path& dir, bool syncEveryWrite) {
                        "--save", "", "--appendonly", "yes", "--appendfsync", syncEveryWrite ? "always" : "everysec", "--daemonize", "no",
                        "--protected-mode", "yes", "--loglevel", "warning"},
                       dir / "redis.out", dir / "redis.err");
-    for (int i = 0; i < 200; ++i) {
+    // A deadline, not a count of short sleeps: a loaded two-core machine under the sanitizers can
+    // take seconds to start a process.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (Exited(pid)) {
         pid = -1;
         break;
@@ -135,7 +138,8 @@ Server::Server(std::vector<std::string> args) {
   argv.push_back("--port");
   argv.push_back("0");
   pid_ = Spawn(argv, out, err_);
-  for (int i = 0; i < 500 && port_ == 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
     std::string text = ReadFile(out);
     size_t at = text.find("127.0.0.1:");
     if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
