@@ -10,6 +10,7 @@
 
 #include "content/art_canvas.h"
 #include "engine/log.h"
+#include "engine/tasks.h"
 
 namespace zumbly {
 
@@ -117,7 +118,7 @@ void UsePiecePalette(ColorVision palette) {
   g_piecePalette = palette;
   std::vector<std::future<std::vector<art::NamedArt>>> sets;
   for (int skin = 0; skin < kArtSkinCount; ++skin)
-    if (library.SkinDrawn(skin)) sets.push_back(std::async(std::launch::async, art::DrawBodies, skin, palette));
+    if (library.SkinDrawn(skin)) sets.push_back(std::async(engine::kBackgroundLaunch, art::DrawBodies, skin, palette));
   // Skin sets not drawn yet take the palette when they are drawn.
   for (auto& set : sets)
     for (auto& a : set.get()) {
@@ -272,7 +273,7 @@ void SpriteLibrary::DrawSoon(int skin) const {
   std::lock_guard<std::mutex> lock(skins_->mutex);
   auto& coming = skins_->coming[static_cast<size_t>(skin)];
   if (skins_->drawn[static_cast<size_t>(skin)] || coming.valid()) return;
-  coming = std::async(std::launch::async, art::DrawSkinSet, skin);
+  coming = std::async(engine::kBackgroundLaunch, art::DrawSkinSet, skin);
 }
 
 bool SpriteLibrary::SkinDrawn(int skin) const {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/system_wishes.h"
 
 namespace zumbly {
 
@@ -21,6 +22,7 @@ std::string Trim(std::string s) {
 }  // namespace
 
 std::optional<bool> SystemPrefersReducedMotion() {
+  if (std::optional<bool> wish = engine::PlatformPrefersReducedMotion()) return wish;  // the browser's
   std::string dir;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') dir = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home == '/') dir = std::string(home) + "/.config";

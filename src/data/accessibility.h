@@ -13,7 +13,8 @@ enum class ColorVision : int {
 };
 constexpr int kColorVisionCount = 3;
 
-// The desktop's own "reduce motion" wish, where the game can read one: GTK's
+// The system's own "reduce motion" wish, where the game can read one: the platform's (the
+// browser's prefers-reduced-motion), else GTK's
 // gtk-enable-animations in $XDG_CONFIG_HOME/gtk-3.0/settings.ini (or ~/.config/...); an
 // unreadable or silent file gives no answer.
 std::optional<bool> SystemPrefersReducedMotion();

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -27,15 +29,21 @@ float ClampVolume(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1
 // card, before SDL tells us the same thing once. We report a missing device ourselves, so when
 // SDL has loaded ALSA we give it a handler that keeps quiet. (Looked up at run time: SDL loads
 // ALSA itself, and a machine with another sound system may not have it at all.)
+#if !defined(__EMSCRIPTEN__)
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 void QuietAlsa() {
+#if defined(__EMSCRIPTEN__)
+  return;  // the browser's sound has no ALSA behind it
+#else
   void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
   if (!lib) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&SilentAlsaError);
   dlclose(lib);  // a NOLOAD handle only counts a reference: SDL's own stays
+#endif
 }
 
 }  // namespace

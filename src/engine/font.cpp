@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -66,9 +70,41 @@ TTF_Font* Font::Handle(int pointSize) const {
   return h;
 }
 
+#if defined(__EMSCRIPTEN__)
+namespace {
+void FetchLaterFonts();
+}
+#endif
+
 bool Font::HasGlyph(char32_t c) const {
   TTF_Font* h = Handle();
-  return h && TTF_GlyphIsProvided32(h, static_cast<Uint32>(c)) != 0;
+  const bool has = h && TTF_GlyphIsProvided32(h, static_cast<Uint32>(c)) != 0;
+#if defined(__EMSCRIPTEN__)
+  // The page carries a cut of the CJK font; the first CJK character it lacks brings the whole one.
+  if (!has && !laterPath_.empty() && IsCjk(c)) FetchLaterFonts();
+#endif
+  return has;
+}
+
+bool Font::IsCjk(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+void Font::SetLaterFile(const std::string& path, int faceIndex) {
+  laterPath_ = path;
+  laterFace_ = faceIndex;
+}
+
+void Font::SwitchToLaterFile() {
+  if (laterPath_.empty()) return;
+  if (TTF_WasInit())
+    for (auto& [size, h] : handles_)
+      if (h) TTF_CloseFont(h);
+  handles_.clear();
+  path_ = laterPath_;
+  faceIndex_ = laterFace_;
+  laterPath_.clear();
 }
 
 bool Font::TryAddCharacters(std::u32string_view chars, std::u32string* missing) {
@@ -400,6 +436,97 @@ std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain&
 
 // ------------------------------------------------------------------ system fonts
 
+#if defined(__EMSCRIPTEN__)
+// The browser has no font folders: the page brings its fonts under /fonts (see web/make_fonts.py).
+// The CJK families start from a cut with the characters of the language list; the whole font,
+// 19 MB, is fetched the first time a CJK character is missing (a CJK language was chosen), and
+// the labels are drawn again once it is in.
+namespace {
+struct BundledFont {
+  const char* family;
+  const char* path;
+  int face;          // in the whole CJK collection, for the CJK families
+};
+constexpr const char* kCjkCut = "/fonts/NotoSansCJK-names.otf";
+constexpr const char* kCjkWhole = "/fonts/NotoSansCJK-Regular.ttc";
+constexpr const char* kCjkWholeUrl = "fonts/NotoSansCJK-Regular.ttc";
+constexpr BundledFont kBundled[] = {
+    {"Noto Sans", "/fonts/NotoSans-Regular.ttf", 0},
+    {"Noto Sans Arabic", "/fonts/NotoSansArabic-Regular.ttf", 0},
+    {"Noto Sans Hebrew", "/fonts/NotoSansHebrew-Regular.ttf", 0},
+    {"Noto Sans Devanagari", "/fonts/NotoSansDevanagari-Regular.ttf", 0},
+    {"DejaVu Sans", "/fonts/DejaVuSans.ttf", 0},
+    {"Noto Sans CJK JP", kCjkCut, 0},
+    {"Noto Sans CJK KR", kCjkCut, 1},
+    {"Noto Sans CJK SC", kCjkCut, 2},
+    {"Noto Sans CJK TC", kCjkCut, 3},
+};
+
+uint64_t& UiChainGenerationSlot();
+
+// The fonts waiting for the whole file, and whether it is on its way.
+std::vector<std::weak_ptr<Font>>& LaterFonts() {
+  static std::vector<std::weak_ptr<Font>> fonts;
+  return fonts;
+}
+enum class Fetch { NotYet, Coming, Failed };
+Fetch g_fetch = Fetch::NotYet;
+
+void LaterFontsArrived(const char* path) {
+  Log::Info("font: {} is in; CJK text is drawn with it", path);
+  for (auto& weak : LaterFonts())
+    if (std::shared_ptr<Font> f = weak.lock()) f->SwitchToLaterFile();
+  LaterFonts().clear();
+  ++UiChainGenerationSlot();  // every label drawn with the cut is drawn again
+}
+
+void LaterFontsFailed(const char* path) {
+  g_fetch = Fetch::Failed;
+  Log::Warning("font: could not fetch {}; CJK text outside the language list shows gaps", path);
+}
+
+void FetchLaterFonts() {
+  if (g_fetch != Fetch::NotYet) return;
+  g_fetch = Fetch::Coming;
+  Log::Info("font: fetching {}", kCjkWholeUrl);
+  emscripten_async_wget(kCjkWholeUrl, kCjkWhole, LaterFontsArrived, LaterFontsFailed);
+}
+
+const BundledFont* Bundled(const std::string& family) {
+  for (const BundledFont& b : kBundled)
+    if (strcasecmp(b.family, family.c_str()) == 0) return &b;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<std::string> SystemFontPaths() {
+  std::vector<std::string> out;
+  for (const BundledFont& b : kBundled)
+    if (std::find(out.begin(), out.end(), b.path) == out.end()) out.push_back(b.path);
+  return out;
+}
+
+std::string FindSystemFont(const std::string& family, int* faceIndex) {
+  const BundledFont* b = Bundled(family);
+  if (!b) return {};
+  if (faceIndex) *faceIndex = 0;  // the cut holds one face
+  return b->path;
+}
+
+// Opens a bundled family; a CJK one is marked to switch to the whole font when it comes.
+namespace {
+std::shared_ptr<Font> OpenBundled(const std::string& family, const std::string& path, int index) {
+  std::shared_ptr<Font> f = Font::Load(path, 32, index);
+  const BundledFont* b = Bundled(family);
+  if (f && b && path == kCjkCut) {
+    f->SetLaterFile(kCjkWhole, b->face);
+    LaterFonts().push_back(f);
+  }
+  return f;
+}
+}  // namespace
+#else
+
 std::vector<std::string> SystemFontPaths() {
   std::vector<std::string> out;
   FcPattern* pattern = FcPatternCreate();
@@ -449,15 +576,27 @@ std::string FindSystemFont(const std::string& family, int* faceIndex) {
   return result;
 }
 
+
+namespace {
+std::shared_ptr<Font> OpenBundled(const std::string&, const std::string& path, int index) {
+  return Font::Load(path, 32, index);
+}
+}  // namespace
+#endif
+
 namespace {
 FontChain& UiChainSlot() {
   static FontChain chain;
   return chain;
 }
-uint64_t& UiChainGeneration() {
+}  // namespace
+
+namespace {
+uint64_t& UiChainGenerationSlot() {
   static uint64_t generation = 0;
   return generation;
 }
+uint64_t& UiChainGeneration() { return UiChainGenerationSlot(); }
 }  // namespace
 
 void SetUiFontChain(FontChain chain) {
@@ -499,7 +638,7 @@ const FontChain& DefaultFontChain(CjkFace cjk) {
       if (path.empty())
         Log::Warning("font: system font \"{}\" not found; its scripts may show gaps", family);
       else
-        it->second = Font::Load(path, 32, index);
+        it->second = OpenBundled(family, path, index);
     }
     chain->Add(it->second);
   }

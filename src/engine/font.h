@@ -64,6 +64,14 @@ class Font {
   // Fonts to look in when this one lacks a character, in order (searched depth-first).
   std::vector<std::shared_ptr<Font>> fallbackFontTable;
 
+  // A fuller file of the same face, to be switched to once it is at hand (the browser fetches the
+  // whole CJK font only when it is needed). SwitchToLaterFile reopens the sized handles from it.
+  void SetLaterFile(const std::string& path, int faceIndex);
+  void SwitchToLaterFile();
+  bool waitsForLaterFile() const { return !laterPath_.empty(); }
+  // Hangul, kana, CJK ideographs and punctuation, full-width forms.
+  static bool IsCjk(char32_t c);
+
   // The SDL2_ttf handle at a point size (0: the font's own), opened once per size. nullptr when
   // the size cannot be opened.
   _TTF_Font* Handle(int pointSize = 0) const;
@@ -75,6 +83,8 @@ class Font {
   int pointSize_ = 0;
   std::set<char32_t> characters_;
   mutable std::map<int, _TTF_Font*> handles_;
+  std::string laterPath_;
+  int laterFace_ = 0;
 };
 
 // An ordered list of fonts: the first that has a character draws it.

@@ -304,6 +304,11 @@ void PlayerPrefs::DeleteAll() { Store().EraseAll(); }
 void PlayerPrefs::Save() { Store().Flush(); }
 
 fs::path PlayerPrefs::DefaultDataDir() {
+#if defined(__EMSCRIPTEN__)
+  // The page mounts its IndexedDB store here before the game starts, and writes it out when it
+  // is hidden (web/index.html).
+  return fs::path("/data");
+#endif
   // Relative values of XDG_DATA_HOME are to be ignored, as the base-directory rules say.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
     return fs::path(xdg) / "zumbly";

@@ -16,6 +16,11 @@
 #include "engine/paint_threads.h"
 #include "engine/sdl_draw.h"
 #include "engine/time.h"
+#include "engine/web_page.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/html5.h>
+#endif
 
 namespace engine {
 
@@ -35,6 +40,14 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(Engine& engine, const SdlOptions&
 }
 
 bool SdlBackend::Open(std::string* why) {
+#if defined(__EMSCRIPTEN__)
+  // The page's canvas is the window: there is no display server to look for. Touches arrive as
+  // fingers (see HandleEvent), not also as a mouse.
+  const bool chosenHere = false;
+  const char* x11 = nullptr;
+  const char* wayland = nullptr;
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+#else
   if (options_.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // Without a display server SDL would try every driver and fail late; say so plainly instead.
   const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -51,6 +64,7 @@ bool SdlBackend::Open(std::string* why) {
   // environment names are tried.
   bool chosenHere = !driver;
   if (chosenHere) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+#endif
   // A touch screen game: the mouse is the finger, and touches already arrive as the mouse.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.linearFiltering ? "linear" : "nearest");
   // The window's pixels go straight to the display; otherwise SDL would present them through an
@@ -74,13 +88,36 @@ bool SdlBackend::Open(std::string* why) {
     *why = std::string("SDL window: ") + SDL_GetError();
     return false;
   }
+#if !defined(__EMSCRIPTEN__)
   if (options_.fitDisplay) FitToDisplay();
+#endif
   cache_ = std::make_unique<SdlDrawCache>();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  const int threads = 1;  // the single-threaded page paints on its one thread
+#else
   int threads = options_.paintThreads > 0 ? options_.paintThreads
                                           : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+#endif
   painter_ = std::make_unique<BandPainter>(threads);
   if (!MakeFrame(why)) return false;
   PresentFirstFrame();
+#if defined(__EMSCRIPTEN__)
+  // The page going away is the phone's going to the background: the board and the settings are
+  // saved at once, before the page writes its files out, since no later frame may come.
+  web::OnPageHidden([this](bool hidden) {
+    if (hidden && pointerDown_) {
+      pointerDown_ = false;
+      ReportPointer();
+    }
+    SetFocus(!hidden);
+    SetPause(hidden);
+  });
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false,
+                                 [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
+                                   static_cast<SdlBackend*>(self)->canvasResized_ = true;
+                                   return false;
+                                 });
+#endif
   // Whatever the window said while it was being made (shown, maybe hidden and shown again) is
   // its birth, not the player leaving, so it must not reach the game as a pause.
   SDL_PumpEvents();
@@ -179,10 +216,25 @@ void SdlBackend::PresentFirstFrame() {
 // and our rasterizer can write into it directly.
 bool SdlBackend::MakeFrame(std::string* why) {
   DropFrame();
+#if defined(__EMSCRIPTEN__)
+  // The canvas fills the page (its CSS size); the frame has the device's pixels within the
+  // painting budget, and SDL's window (its mouse coordinates) has the frame's size.
+  int cssW = 0, cssH = 0;
+  double ratio = 1;
+  web::CanvasSize(&cssW, &cssH, &ratio);
+  web::FramePixels(cssW, cssH, ratio, &width_, &height_);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != width_ || h != height_) SDL_SetWindowSize(window_, width_, height_);
+  windowWidth_ = width_;
+  windowHeight_ = height_;
+  canvasPixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+#else
   SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   width_ = ws ? ws->w : windowWidth_;
   height_ = ws ? ws->h : windowHeight_;
+#endif
   frame_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width_), std::max(1, height_), 32, SDL_PIXELFORMAT_ARGB8888);
   if (frame_) renderer_ = SDL_CreateSoftwareRenderer(frame_);
   if (!frame_ || !renderer_) {
@@ -203,6 +255,9 @@ void SdlBackend::DropFrame() {
 }
 
 SDL_Surface* SdlBackend::WindowPixels() {
+#if defined(__EMSCRIPTEN__)
+  return nullptr;  // the canvas takes RGBA rows (Present)
+#endif
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   if (!ws || !ws->pixels || SDL_MUSTLOCK(ws) || ws->w != width_ || ws->h != height_ || ws->pitch % 4 != 0) return nullptr;
   const SDL_PixelFormat* f = ws->format;
@@ -211,7 +266,29 @@ SDL_Surface* SdlBackend::WindowPixels() {
   return ws;
 }
 
-void SdlBackend::Present() {
+void SdlBackend::Present(const std::vector<uint8_t>* bands) {
+#if defined(__EMSCRIPTEN__)
+  // The canvas wants RGBA bytes: the rows that changed are converted and put there.
+  const size_t pitch = static_cast<size_t>(width_) * 4;
+  auto put = [&](int y0, int y1) {
+    const auto* from = static_cast<const uint8_t*>(frame_->pixels) + static_cast<size_t>(y0) * static_cast<size_t>(frame_->pitch);
+    SDL_ConvertPixels(width_, y1 - y0, SDL_PIXELFORMAT_ARGB8888, from, frame_->pitch, SDL_PIXELFORMAT_RGBA32,
+                      canvasPixels_.data() + static_cast<size_t>(y0) * pitch, static_cast<int>(pitch));
+    web::PutRows(canvasPixels_.data(), width_, height_, y0, y1);
+  };
+  if (!bands) {
+    put(0, height_);
+    return;
+  }
+  for (size_t b = 0; b < bands->size(); ++b) {
+    if (!(*bands)[b]) continue;
+    const int y0 = static_cast<int>(b) * BandPainter::kBandRows;
+    while (b + 1 < bands->size() && (*bands)[b + 1]) ++b;
+    put(y0, std::min(height_, (static_cast<int>(b) + 1) * BandPainter::kBandRows));
+  }
+  return;
+#endif
+  (void)bands;
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   if (!ws) return;
   SDL_BlitSurface(frame_, nullptr, ws, nullptr);
@@ -247,6 +324,12 @@ void SdlBackend::SetWindowSize(int width, int height) { SDL_SetWindowSize(window
 
 void SdlBackend::PollInput() {
   closeHandled_ = false;
+#if defined(__EMSCRIPTEN__)
+  if (canvasResized_) {
+    canvasResized_ = false;
+    UpdateSize();
+  }
+#endif
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
 }
@@ -264,16 +347,37 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       HandleWindowEvent(e);
       break;
     case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || finger_) break;  // the finger itself says it
       pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
       ReportPointer();
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || finger_) break;
       if (e.button.button == SDL_BUTTON_LEFT) {
         pointer_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
         pointerDown_ = (e.type == SDL_MOUSEBUTTONDOWN);
         ReportPointer();
       }
+      break;
+    // The first finger on the screen is the touch, as the mouse is; others wait until it lifts.
+    case SDL_FINGERDOWN:
+      if (finger_) break;
+      finger_ = true;
+      fingerId_ = e.tfinger.fingerId;
+      pointer_ = {e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)};
+      pointerDown_ = true;
+      ReportPointer();
+      break;
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      if (!finger_ || e.tfinger.fingerId != fingerId_) break;
+      pointer_ = {e.tfinger.x * static_cast<float>(windowWidth_), e.tfinger.y * static_cast<float>(windowHeight_)};
+      if (e.type == SDL_FINGERUP) {
+        finger_ = false;
+        pointerDown_ = false;
+      }
+      ReportPointer();
       break;
     case SDL_KEYDOWN:
       if (Input::textInputActive()) HandleTextKey(e);
@@ -501,6 +605,12 @@ void RunWindowed(Engine& engine, SdlBackend& backend) {
       resting = true;
       backend.SetAmbientFrozen(true);
     }
+#if defined(__EMSCRIPTEN__)
+    // The browser paces the loop: one turn an animation frame, and the page gets its own turn.
+    if (!resting) web::WaitForNextFrame();
+    web::FramePresented(static_cast<double>(SDL_GetPerformanceCounter() - now) / freq * 1000.0);
+    continue;
+#endif
     if (resting) continue;  // the wait above paces the resting loop
     int fps = Time::targetFrameRate();
     if (refresh > 0 && (fps <= 0 || refresh < fps)) fps = refresh;

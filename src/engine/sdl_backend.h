@@ -174,7 +174,8 @@ class SdlBackend : public FrameBackend {
   bool MakeFrame(std::string* why);  // the frame surface and its renderer, at the window's size
   void DropFrame();
   TexelTarget Target() const;
-  void Present();
+  // The frame to the window; with `bands`, only those (BandPainter bands) changed.
+  void Present(const std::vector<uint8_t>* bands = nullptr);
   SDL_Surface* WindowPixels();  // the window's pixels when the frame can be copied there row by row
   void DrawWorld();
   void DrawInterface();
@@ -213,6 +214,10 @@ class SdlBackend : public FrameBackend {
   int windowWidth_ = 0, windowHeight_ = 0;  // mouse coordinates are window coordinates
   Vector2 pointer_{};
   bool pointerDown_ = false;
+  bool finger_ = false;  // a finger (not the mouse) is the touch
+  int64_t fingerId_ = 0;
+  bool canvasResized_ = false;          // the page's canvas changed size (browser)
+  std::vector<uint8_t> canvasPixels_;   // the frame as the canvas takes it (browser)
   bool minimized_ = false;
   bool paused_ = false;
   bool focused_ = true;

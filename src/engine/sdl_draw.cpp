@@ -308,7 +308,7 @@ void SdlBackend::Render() {
         SDL_UpdateWindowSurfaceRects(window_, windowRects_.data(), static_cast<int>(windowRects_.size()));
     }
   } else {
-    Present();
+    Present(all ? nullptr : &dirtyBands_);
   }
   previous_.swap(commands_);
   previousRows_.swap(rows_);

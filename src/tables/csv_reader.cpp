@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/log.h"
+#include "engine/number_text.h"
 
 namespace zumbly {
 
@@ -136,8 +137,7 @@ CSVValue CSVReader::ParseValue(const std::string& cleaned) {
   auto ri = std::from_chars(s.data(), end, i);
   if (ri.ec == std::errc() && ri.ptr == end) return i;
   float f = 0;
-  auto rf = std::from_chars(s.data(), end, f, std::chars_format::general);
-  if (rf.ec == std::errc() && rf.ptr == end) return f;
+  if (engine::ParseFloat(s, &f)) return f;
   return cleaned;
 }
 

@@ -1,0 +1,92 @@
+# The game as WebAssembly for the browser, configured by scripts/web.sh with emcmake:
+# ZUMBLY_WEB_PREFIX holds the libraries built for the browser, ZUMBLY_WEB_THREADS picks the
+# threaded variant. The page (index.html, zumbly.js, zumbly.wasm, zumbly.data and the fonts
+# fetched later) is put together in build-web/site/.
+set(ZUMBLY_WEB_PREFIX "" CACHE PATH "Libraries built for the browser")
+option(ZUMBLY_WEB_THREADS "Threaded browser build" OFF)
+# Debian's Python, which has fontTools (python3-fonttools).
+set(ZUMBLY_WEB_PYTHON "/usr/bin/python3" CACHE FILEPATH "Python with fontTools")
+if(NOT EXISTS "${ZUMBLY_WEB_PREFIX}/lib/libSDL2.a")
+  message(FATAL_ERROR "ZUMBLY_WEB_PREFIX must name the libraries scripts/web.sh builds")
+endif()
+set(P "${ZUMBLY_WEB_PREFIX}")
+set(WEB_FLAGS -O3 -msimd128)
+if(ZUMBLY_WEB_THREADS)
+  list(APPEND WEB_FLAGS -pthread)
+endif()
+# The browser's C++ library has coroutines only as std::experimental (web/shim/coroutine), which
+# its compiler flags as deprecated at every coroutine.
+add_compile_options(${WEB_FLAGS} -include "${CMAKE_SOURCE_DIR}/web/shim/web_compat.h" -Wno-deprecated-experimental-coroutine)
+
+add_library(zumbly_web_libs INTERFACE)
+# Ours before emcc's own include folders, which hold SDL 1 headers of the same names.
+target_include_directories(zumbly_web_libs INTERFACE "${P}/include" "${P}/include/SDL2"
+  "${CMAKE_SOURCE_DIR}/web/shim")
+target_link_libraries(zumbly_web_libs INTERFACE "${P}/lib/libSDL2_ttf.a" "${P}/lib/libSDL2_image.a"
+  "${P}/lib/libSDL2_mixer.a" "${P}/lib/libharfbuzz.a" "${P}/lib/libfreetype.a" "${P}/lib/libSDL2.a"
+  "${P}/lib/libbox2d.a" "${P}/lib/libsqlite3.a" "${P}/lib/libfmt.a")
+
+file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp)
+add_library(zumbly_engine STATIC ${ENGINE_SOURCES})
+target_include_directories(zumbly_engine PUBLIC src)
+target_link_libraries(zumbly_engine PUBLIC zumbly_web_libs)
+
+file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS src/*.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/src/engine/")
+add_library(zumbly_game STATIC ${GAME_SOURCES})
+target_link_libraries(zumbly_game PUBLIC zumbly_engine)
+target_compile_definitions(zumbly_game PUBLIC ZUMBLY_ASSET_DIR="/assets")
+
+# The fonts the page carries, and the large CJK font it fetches when a CJK language is chosen.
+set(SITE "${CMAKE_BINARY_DIR}/site")
+set(FONTS "${CMAKE_BINARY_DIR}/fonts")
+add_custom_command(OUTPUT "${FONTS}/stamp"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${FONTS}" "${SITE}/fonts"
+  COMMAND "${ZUMBLY_WEB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/make_fonts.py" "${CMAKE_SOURCE_DIR}/assets/localization.csv" "${FONTS}" "${SITE}/fonts"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${FONTS}/stamp"
+  DEPENDS "${CMAKE_SOURCE_DIR}/web/make_fonts.py" "${CMAKE_SOURCE_DIR}/assets/localization.csv"
+  COMMENT "Fonts for the page")
+add_custom_target(zumbly_web_fonts DEPENDS "${FONTS}/stamp")
+
+set(WEB_LINK ${WEB_FLAGS}
+  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
+  -lidbfs.js -sFORCE_FILESYSTEM=1
+  # The settings that name JavaScript functions ($...), kept where no shell reads them; SDL's
+  # sound needs the first two to start on the player's first touch.
+  "@${CMAKE_SOURCE_DIR}/web/link.rsp"
+  -sENVIRONMENT=web -sEXIT_RUNTIME=0)
+if(ZUMBLY_WEB_THREADS)
+  list(APPEND WEB_LINK -sPTHREAD_POOL_SIZE=8)
+endif()
+# -DZUMBLY_WEB_CHECKS=ON: emscripten's run-time checks and function names in stack traces.
+option(ZUMBLY_WEB_CHECKS "Browser build with run-time checks" OFF)
+if(ZUMBLY_WEB_CHECKS)
+  list(APPEND WEB_LINK -sASSERTIONS=2 -g2)
+endif()
+
+add_executable(zumbly app/main.cpp)
+target_link_libraries(zumbly PRIVATE zumbly_game)
+add_dependencies(zumbly zumbly_web_fonts)
+set_target_properties(zumbly PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${SITE}")
+target_link_options(zumbly PRIVATE ${WEB_LINK}
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${FONTS}/bundled@/fonts")
+
+# The frame benchmark's page (scripts/test-web.sh runs it): the game's scene in the same canvas.
+add_executable(zumbly_bench web/frame_bench.cpp)
+target_link_libraries(zumbly_bench PRIVATE zumbly_game)
+add_dependencies(zumbly_bench zumbly_web_fonts)
+set_target_properties(zumbly_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${SITE}")
+target_link_options(zumbly_bench PRIVATE ${WEB_LINK}
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${FONTS}/bundled@/fonts")
+add_custom_target(zumbly_web_bench
+  COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${CMAKE_SOURCE_DIR}/web/bench.html" "${SITE}/bench.html"
+  DEPENDS zumbly_bench "${CMAKE_SOURCE_DIR}/web/bench.html")
+
+# Compressed copies beside each big file: the server sends them to browsers that take them.
+add_custom_target(zumbly_web ALL
+  COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${SITE}/index.html"
+  COMMAND sh "${CMAKE_SOURCE_DIR}/web/compress.sh" "${SITE}"
+  DEPENDS zumbly "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/compress.sh")

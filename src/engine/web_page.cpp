@@ -1,0 +1,138 @@
+#include "engine/web_page.h"
+
+#if defined(__EMSCRIPTEN__)
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/prefs.h"
+
+namespace {
+
+// About 1080 x 1920: what one core paints in a few milliseconds.
+constexpr double kPixelBudget = 1080.0 * 1920.0;
+
+std::function<void(bool)>& HiddenHandler() {
+  static std::function<void(bool)> handler;
+  return handler;
+}
+
+}  // namespace
+
+// clang-format off
+EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, int y0, int y1), {
+  var canvas = Module['canvas'];
+  var page = Module['zumblyCanvas'] || (Module['zumblyCanvas'] = {});
+  if (!page.context || page.canvas !== canvas) {
+    page.context = canvas.getContext('2d', {alpha: false});
+    page.canvas = canvas;
+    page.image = null;
+  }
+  // The picture looks at the wasm memory itself; a memory that grew is a new buffer.
+  if (!page.image || page.buffer !== HEAPU8.buffer || page.pointer !== rgba || page.image.width !== width ||
+      page.image.height !== height) {
+    page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    page.buffer = HEAPU8.buffer;
+    page.pointer = rgba;
+  }
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    y0 = 0;
+    y1 = height;
+  }
+  page.context.putImageData(page.image, 0, 0, 0, y0, width, y1 - y0);
+});
+
+EM_ASYNC_JS(void, zumbly_web_next_frame, (), {
+  await new Promise(function(resolve) {
+    // A hidden page gets no animation frames; a timer keeps the loop turning slowly there.
+    if (document.hidden) setTimeout(resolve, 100);
+    else requestAnimationFrame(function() { resolve(); });
+  });
+});
+
+EM_JS(void, zumbly_web_frame_presented, (double frameMs), {
+  var stats = Module['zumblyFrames'] || (Module['zumblyFrames'] = {count: 0, firstMs: -1, recent: []});
+  if (stats.count === 0) stats.firstMs = performance.now();
+  stats.count++;
+  stats.recent.push(frameMs);
+  if (stats.recent.length > 240) stats.recent.shift();
+});
+
+EM_JS(int, zumbly_web_reduced_motion, (), {
+  if (typeof matchMedia !== 'function') return -1;
+  if (matchMedia('(prefers-reduced-motion: reduce)').matches) return 1;
+  if (matchMedia('(prefers-reduced-motion: no-preference)').matches) return 0;
+  return -1;
+});
+// clang-format on
+
+extern "C" {
+// The page calls this from its visibilitychange and pagehide handlers, then saves its files.
+EMSCRIPTEN_KEEPALIVE void zumbly_web_page_hidden(int hidden) {
+  if (HiddenHandler()) HiddenHandler()(hidden != 0);
+}
+
+// For the page's tests and the developer's console: a stored preference as text ("" when
+// missing), and one set (written out with the others when the page is next hidden).
+EMSCRIPTEN_KEEPALIVE const char* zumbly_web_pref(const char* key) {
+  static std::string value;
+  value = key ? engine::PlayerPrefs::GetString(key, "") : "";
+  return value.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int zumbly_web_pref_int(const char* key, int missing) {
+  return key ? engine::PlayerPrefs::GetInt(key, missing) : missing;
+}
+EMSCRIPTEN_KEEPALIVE void zumbly_web_set_pref_int(const char* key, int value) {
+  if (key) engine::PlayerPrefs::SetInt(key, value);
+  engine::PlayerPrefs::Save();
+}
+}
+
+namespace engine::web {
+
+void CanvasSize(int* cssWidth, int* cssHeight, double* deviceRatio) {
+  double w = 0, h = 0;
+  if (emscripten_get_element_css_size("#canvas", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS || w < 1 || h < 1) {
+    w = 540;
+    h = 960;
+  }
+  *cssWidth = static_cast<int>(std::lround(w));
+  *cssHeight = static_cast<int>(std::lround(h));
+  const double ratio = emscripten_get_device_pixel_ratio();
+  *deviceRatio = ratio > 0 ? ratio : 1.0;
+}
+
+void FramePixels(int cssWidth, int cssHeight, double deviceRatio, int* width, int* height) {
+  const double w = std::max(1, cssWidth), h = std::max(1, cssHeight);
+  double scale = std::max(deviceRatio, 1.0);
+  if (w * h * scale * scale > kPixelBudget) scale = std::max(1.0, std::sqrt(kPixelBudget / (w * h)));
+  *width = std::max(1, static_cast<int>(std::lround(w * scale)));
+  *height = std::max(1, static_cast<int>(std::lround(h * scale)));
+}
+
+void PutRows(const uint8_t* rgba, int width, int height, int y0, int y1) {
+  if (y1 > y0) zumbly_web_put_rows(rgba, width, height, y0, y1);
+}
+
+void WaitForNextFrame() { zumbly_web_next_frame(); }
+
+void OnPageHidden(std::function<void(bool)> handler) { HiddenHandler() = std::move(handler); }
+
+void FramePresented(double frameMs) { zumbly_web_frame_presented(frameMs); }
+
+std::optional<bool> PrefersReducedMotion() {
+  const int wish = zumbly_web_reduced_motion();
+  if (wish < 0) return std::nullopt;
+  return wish == 1;
+}
+
+}  // namespace engine::web
+
+#endif
