@@ -55,9 +55,12 @@ set(WEB_LINK ${WEB_FLAGS}
   # The settings that name JavaScript functions ($...), kept where no shell reads them; SDL's
   # sound needs the first two to start on the player's first touch.
   "@${CMAKE_SOURCE_DIR}/web/link.rsp"
-  -sENVIRONMENT=web -sEXIT_RUNTIME=0)
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/page_library.js"
+  -sEXIT_RUNTIME=0)
 if(ZUMBLY_WEB_THREADS)
-  list(APPEND WEB_LINK -sPTHREAD_POOL_SIZE=8)
+  list(APPEND WEB_LINK -sPTHREAD_POOL_SIZE=8 -sENVIRONMENT=web,worker)
+else()
+  list(APPEND WEB_LINK -sENVIRONMENT=web)
 endif()
 # -DZUMBLY_WEB_CHECKS=ON: emscripten's run-time checks and function names in stack traces.
 option(ZUMBLY_WEB_CHECKS "Browser build with run-time checks" OFF)
@@ -90,3 +93,4 @@ add_custom_target(zumbly_web ALL
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${CMAKE_SOURCE_DIR}/web/index.html" "${SITE}/index.html"
   COMMAND sh "${CMAKE_SOURCE_DIR}/web/compress.sh" "${SITE}"
   DEPENDS zumbly "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/compress.sh")
+set_target_properties(zumbly zumbly_bench PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/link.rsp;${CMAKE_SOURCE_DIR}/web/page_library.js")

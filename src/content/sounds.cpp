@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/tasks.h"
 
 namespace zumbly {
 
@@ -530,7 +531,10 @@ class ClipMaker {
   }
 
  private:
-  explicit ClipMaker(ClipShelf& shelf) : thread_([&shelf] { shelf.MakeAll(); }) {}
+  // Without threads each clip is made when it is first played.
+  explicit ClipMaker(ClipShelf& shelf) {
+    if constexpr (engine::kHasThreads) thread_ = std::thread([&shelf] { shelf.MakeAll(); });
+  }
   std::thread thread_;
 };
 

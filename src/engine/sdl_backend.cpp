@@ -47,6 +47,7 @@ bool SdlBackend::Open(std::string* why) {
   const char* x11 = nullptr;
   const char* wayland = nullptr;
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  Log::SetEcho(true, true);  // the browser's console is the page's log: notes go there too
 #else
   if (options_.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // Without a display server SDL would try every driver and fail late; say so plainly instead.
@@ -88,7 +89,10 @@ bool SdlBackend::Open(std::string* why) {
     *why = std::string("SDL window: ") + SDL_GetError();
     return false;
   }
-#if !defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__)
+  // The page sizes the canvas; the question still comes, since the caller opens its data with it.
+  if (options_.fitDisplay && options_.chosenSize) options_.chosenSize();
+#else
   if (options_.fitDisplay) FitToDisplay();
 #endif
   cache_ = std::make_unique<SdlDrawCache>();

@@ -14,8 +14,9 @@
 
 namespace {
 
-// About 1080 x 1920: what one core paints in a few milliseconds.
-constexpr double kPixelBudget = 1080.0 * 1920.0;
+// The pixels of a 540 x 960 frame: a full board (80 pieces turning) is painted by the one
+// thread within 8 ms at this size (web frame bench); a 1080 x 1920 frame takes about 30 ms.
+constexpr double kPixelBudget = 540.0 * 960.0;
 
 std::function<void(bool)>& HiddenHandler() {
   static std::function<void(bool)> handler;

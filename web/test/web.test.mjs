@@ -1,0 +1,237 @@
+// Browser tests of the WebAssembly build: the page served on a free loopback port, played in
+// Debian's Chromium through Playwright as a phone (390 x 844 CSS pixels at 3x, touch screen).
+// Run by scripts/test-web.sh, which builds the page first.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.ZUMBLY_WEB_SITE || path.join(here, '../../build-web/site');
+const shots = process.env.ZUMBLY_WEB_SHOTS || path.join(here, '../../build-web/screenshots');
+const executablePath = process.env.ZUMBLY_CHROMIUM || '/usr/bin/chromium';
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+let server;
+let base;
+let browser;
+const problems = [];  // console errors, page errors, failed requests: none may happen
+
+before(async () => {
+  server = spawn(process.execPath, [path.join(here, '../serve.mjs'), site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  base = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (d) => {
+      out += d;
+      const m = /on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
+  });
+  // The flags keep Chromium off the network: this machine reaches nothing but loopback.
+  browser = await chromium.launch({
+    executablePath,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+// A page of the game in a fresh profile (its own IndexedDB), watched for problems.
+async function open(options = {}, url = '/') {
+  const context = await browser.newContext({ ...phone, locale: 'en-US', ...options });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', (m) => {
+    lines.push(m.text());
+    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+  await page.goto(base + url);
+  return { context, page, lines };
+}
+
+// A few pixels of the frame on the canvas, as fractions of its size: RGBA each.
+async function pixels(page, points) {
+  return page.evaluate((pts) => {
+    const c = Module.canvas;
+    const ctx = c.getContext('2d');
+    return pts.map(([fx, fy]) => Array.from(ctx.getImageData(Math.floor(fx * c.width), Math.floor(fy * c.height), 1, 1).data));
+  }, points);
+}
+
+const woody = ([r, g, b]) => r > g && g > b && r - b > 40 && r > 120;
+const light = ([r, g, b]) => r + g + b > 600;
+
+// The board is drawn: both walls and the floor in wood, the box's inside light.
+async function boardDrawn(page) {
+  const [left, right, floor, inside] = await pixels(page, [[0.03, 0.5], [0.97, 0.5], [0.5, 0.81], [0.5, 0.6]]);
+  return woody(left) && woody(right) && woody(floor) && light(inside);
+}
+
+async function waitForBoard(page, timeoutMs = 60000) {
+  const start = Date.now();
+  await page.waitForFunction(() => window.Module && Module.zumblyFrames && Module.zumblyFrames.count > 0, null,
+    { timeout: timeoutMs });
+  while (!(await boardDrawn(page))) {
+    if (Date.now() - start > timeoutMs) throw new Error('the board never showed');
+    await page.waitForTimeout(50);
+  }
+  return page.evaluate(() => performance.now());
+}
+
+// The page hidden as a phone hides it: its own visibilitychange handler runs, and the files are
+// written out to IndexedDB.
+async function hideAndSave(page) {
+  await page.evaluate(async () => {
+    const before = Module.zumblySaves || 0;
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    while ((Module.zumblySaves || 0) === before) await new Promise((r) => setTimeout(r, 20));
+  });
+}
+
+async function showAgain(page) {
+  await page.evaluate(() => {
+    delete document.visibilityState;
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
+
+// A stored preference, read by the game's own preference code.
+async function pref(page, key) {
+  return page.evaluate((k) => {
+    const n = Module.lengthBytesUTF8(k) + 1;
+    const p = Module._malloc(n);
+    Module.stringToUTF8(k, p, n);
+    const value = Module.UTF8ToString(Module._zumbly_web_pref(p));
+    Module._free(p);
+    return value;
+  }, key);
+}
+const savedBoard = async (page) => JSON.parse((await pref(page, 'GameData')) || '{}');
+
+// A finger put down at (x, y) CSS pixels and lifted: a quick tap.
+async function tap(cdp, x, y) {
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+let game;  // the first page: drawn, played, reloaded
+
+test('the page starts and draws the board', async () => {
+  game = await open();
+  const boardMs = await waitForBoard(game.page);
+  const firstMs = await game.page.evaluate(() => Module.zumblyFrames.firstMs);
+  console.log(`web first frame ms: ${firstMs.toFixed(0)}`);
+  console.log(`web first board frame ms: ${boardMs.toFixed(0)}`);
+  // The canvas covers the phone's screen, upright, with more pixels than CSS pixels (the device's
+  // pixels, within the painting budget).
+  const size = await game.page.evaluate(() => {
+    const r = Module.canvas.getBoundingClientRect();
+    return [Module.canvas.width, Module.canvas.height, r.width, r.height];
+  });
+  assert.deepEqual(size.slice(2), [390, 844], `canvas ${size}`);
+  assert.ok(size[0] > 390 && size[1] > 844 && size[1] > size[0] * 2, `canvas ${size}`);
+  mkdirSync(shots, { recursive: true });
+  await game.page.screenshot({ path: path.join(shots, 'phone-390x844@3x.png') });
+});
+
+test('touches drop pieces that merge', async () => {
+  const { page } = game;
+  const cdp = await page.context().newCDPSession(page);
+  // Across the box, so that pieces roll against each other and two of a kind meet.
+  const columns = [110, 150, 195, 240, 280, 130, 260, 195];
+  for (let i = 0; i < 24; ++i) {
+    await tap(cdp, columns[i % columns.length], 420);
+    await page.waitForTimeout(600);
+  }
+  await page.waitForTimeout(1500);
+  await hideAndSave(page);
+  const board = await savedBoard(page);
+  await showAgain(page);
+  assert.ok(Array.isArray(board.Fruits) && board.Fruits.length >= 2, `pieces on the board: ${JSON.stringify(board)}`);
+  assert.ok(board.Score > 0, `the drops merged nothing: ${JSON.stringify(board)}`);
+  game.board = board;
+});
+
+test('the board survives a reload', async () => {
+  const { page } = game;
+  const kinds = (b) => b.Fruits.map((f) => f.Kind).sort();
+  await page.reload();  // the page's pagehide writes the files out
+  await waitForBoard(page);
+  await page.waitForTimeout(1000);
+  await hideAndSave(page);
+  const board = await savedBoard(page);
+  const notes = game.lines.filter((l) => /board|game over|deadline/i.test(l)).join('\n');
+  assert.equal(board.Score, game.board.Score, notes);
+  assert.deepEqual(kinds(board), kinds(game.board));
+  await game.context.close();
+});
+
+test('a CJK language fetches its font and shows its script', async () => {
+  const english = await open();
+  await waitForBoard(english.page);
+  const ja = await open({ locale: 'ja-JP' });
+  const fontRequest = ja.page.waitForRequest((r) => r.url().endsWith('/fonts/NotoSansCJK-Regular.ttc'), { timeout: 60000 });
+  await waitForBoard(ja.page);
+  await fontRequest;
+  await ja.page.waitForFunction(() => true);
+  const start = Date.now();
+  while (!ja.lines.some((l) => l.includes('NotoSansCJK-Regular.ttc is in'))) {
+    assert.ok(Date.now() - start < 60000, 'the CJK font never came in');
+    await ja.page.waitForTimeout(100);
+  }
+  await ja.page.waitForTimeout(500);  // the labels drawn again with it
+  const after = ja.lines.slice(ja.lines.findIndex((l) => l.includes('is in')) + 1);
+  assert.deepEqual(after.filter((l) => l.includes('no font of the chain has')), []);
+  // The HUD's labels at the top left ("Best", "ベスト") differ.
+  const region = async (page) => page.evaluate(() => {
+    const c = Module.canvas;
+    return Array.from(c.getContext('2d').getImageData(0, 0, Math.floor(c.width * 0.25), Math.floor(c.height * 0.05)).data);
+  });
+  const [en, jp] = [await region(english.page), await region(ja.page)];
+  let differ = 0;
+  for (let i = 0; i < en.length; i += 4) if (Math.abs(en[i] - jp[i]) + Math.abs(en[i + 1] - jp[i + 1]) + Math.abs(en[i + 2] - jp[i + 2]) > 60) ++differ;
+  assert.ok(differ > 200, `the Japanese labels look like the English ones (${differ} pixels differ)`);
+  // English never needs the big font.
+  assert.ok(!english.lines.some((l) => l.includes('fetching fonts/NotoSansCJK')));
+  await english.context.close();
+  await ja.context.close();
+});
+
+test("the browser's reduce-motion wish reaches the game", async () => {
+  const calm = await open({ reducedMotion: 'reduce' });
+  await waitForBoard(calm.page);
+  assert.ok(calm.lines.some((l) => l.includes('the browser prefers reduced motion')), calm.lines.join('\n'));
+  await calm.context.close();
+});
+
+test('a frame of a full board (80 pieces)', async () => {
+  const bench = await open({}, '/bench.html');
+  const start = Date.now();
+  let line;
+  while (!(line = bench.lines.find((l) => l.startsWith('web frame ms, 80 pieces:')))) {
+    assert.ok(Date.now() - start < 180000, 'the frame benchmark printed nothing');
+    assert.ok(!bench.lines.some((l) => l.startsWith('web frame bench: no frames')), bench.lines.join('\n'));
+    await bench.page.waitForTimeout(200);
+  }
+  console.log(bench.lines.find((l) => l.startsWith('web frame size:')));
+  console.log(line);
+  await bench.context.close();
+});
+
+test('nothing went wrong in any page', () => {
+  assert.deepEqual(problems, []);
+});
