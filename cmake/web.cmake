@@ -20,8 +20,12 @@ add_compile_options(${WEB_FLAGS} -include "${CMAKE_SOURCE_DIR}/web/shim/web_comp
 
 add_library(zumbly_web_libs INTERFACE)
 # Ours before emcc's own include folders, which hold SDL 1 headers of the same names.
-target_include_directories(zumbly_web_libs INTERFACE "${P}/include" "${P}/include/SDL2"
-  "${CMAKE_SOURCE_DIR}/web/shim")
+# The HTTP client of the game services is one header (Debian's libcpp-httplib-dev, as the native
+# build uses); it is copied alone, since the host's include folder must not be searched.
+find_file(ZUMBLY_HTTPLIB_HEADER httplib.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+configure_file("${ZUMBLY_HTTPLIB_HEADER}" "${CMAKE_BINARY_DIR}/host_headers/httplib.h" COPYONLY)
+target_include_directories(zumbly_web_libs INTERFACE "${P}/include" "${P}/include/SDL2" "${P}/include/harfbuzz"
+  "${P}/include/freetype2" "${CMAKE_BINARY_DIR}/host_headers" "${CMAKE_SOURCE_DIR}/web/shim")
 target_link_libraries(zumbly_web_libs INTERFACE "${P}/lib/libSDL2_ttf.a" "${P}/lib/libSDL2_image.a"
   "${P}/lib/libSDL2_mixer.a" "${P}/lib/libharfbuzz.a" "${P}/lib/libfreetype.a" "${P}/lib/libSDL2.a"
   "${P}/lib/libbox2d.a" "${P}/lib/libsqlite3.a" "${P}/lib/libfmt.a")
@@ -33,6 +37,10 @@ target_link_libraries(zumbly_engine PUBLIC zumbly_web_libs)
 
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/src/engine/")
+# The game server's client speaks through a native HTTP library; the page has none (yet), so it
+# gets the stand-in of web/no_game_server.cpp, which says so when a server is asked for.
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/src/services/network_platform.cpp$")
+list(APPEND GAME_SOURCES "${CMAKE_SOURCE_DIR}/web/no_game_server.cpp")
 add_library(zumbly_game STATIC ${GAME_SOURCES})
 target_link_libraries(zumbly_game PUBLIC zumbly_engine)
 target_compile_definitions(zumbly_game PUBLIC ZUMBLY_ASSET_DIR="/assets")

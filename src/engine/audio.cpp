@@ -131,6 +131,21 @@ struct MixerLibrary {
   // True when every function is there; otherwise `why` says what is missing.
   bool Load(std::string* why) {
     if (OpenAudio) return true;
+#if defined(__EMSCRIPTEN__)
+    // The page links the mixer in: there is nothing to load.
+    (void)why;
+    CloseAudio = &::Mix_CloseAudio;
+    AllocateChannels = &::Mix_AllocateChannels;
+    HaltChannel = &::Mix_HaltChannel;
+    FreeChunk = &::Mix_FreeChunk;
+    Volume = &::Mix_Volume;
+    PlayChannel = &::Mix_PlayChannel;
+    Playing = &::Mix_Playing;
+    GetChunk = &::Mix_GetChunk;
+    LoadWAV_RW = &::Mix_LoadWAV_RW;
+    OpenAudio = &::Mix_OpenAudio;
+    return true;
+#else
     static void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);  // kept for the whole run
     if (!lib) {
       if (why) *why = std::string("no SDL mixer library: ") + dlerror();
@@ -154,6 +169,7 @@ struct MixerLibrary {
     find(OpenAudio, "Mix_OpenAudio");  // last: a library missing any function stays unloaded
     if (!all) OpenAudio = nullptr;
     return all;
+#endif
   }
 };
 

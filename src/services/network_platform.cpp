@@ -305,7 +305,9 @@ class NetworkPlatform::Client {
     http_.set_connection_timeout(2, 0);
     http_.set_read_timeout(10, 0);
     http_.set_write_timeout(10, 0);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT  // the browser build's copy of the client has no TLS
     http_.enable_server_certificate_verification(true);
+#endif
   }
 
   HttpAnswer Send(const std::string& method, const std::string& path, const Json* body, const std::string& token) {
