@@ -33,6 +33,11 @@ void Log::Write(LogLevel level, std::string_view message) {
   s.entries.push_back({level, std::string(message)});
 }
 
+bool Log::InfoWanted() {
+  const LogState& s = State();
+  return s.echoInfo || s.keepInfo;
+}
+
 const std::vector<LogEntry>& Log::Entries() { return State().entries; }
 
 std::vector<std::string> Log::Messages(LogLevel level) {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,17 +21,19 @@ class Log {
  public:
   static void Write(LogLevel level, std::string_view message);
 
+  // Lines are formatted on the stack, and an info line nobody reads or sees is not formatted at
+  // all: the game logs a few on every vibration and the like, and a frame should not allocate.
   template <typename... Args>
   static void Info(fmt::format_string<Args...> f, Args&&... args) {
-    Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+    if (InfoWanted()) Format(LogLevel::Info, f, std::forward<Args>(args)...);
   }
   template <typename... Args>
   static void Warning(fmt::format_string<Args...> f, Args&&... args) {
-    Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+    Format(LogLevel::Warning, f, std::forward<Args>(args)...);
   }
   template <typename... Args>
   static void Error(fmt::format_string<Args...> f, Args&&... args) {
-    Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+    Format(LogLevel::Error, f, std::forward<Args>(args)...);
   }
 
   // What tests read: the entries kept since the last Clear (info lines are kept only when asked).
@@ -45,6 +48,13 @@ class Log {
 
  private:
   static constexpr size_t kMaxEntries = 4096;
+  static bool InfoWanted();  // echoed or kept
+  template <typename... Args>
+  static void Format(LogLevel level, fmt::format_string<Args...> f, Args&&... args) {
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), f, std::forward<Args>(args)...);
+    Write(level, std::string_view(line.data(), line.size()));
+  }
 };
 
 }  // namespace engine
