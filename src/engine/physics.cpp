@@ -268,6 +268,10 @@ void PhysicsWorld::DeliverContacts() {
 }
 
 void PhysicsWorld::Deliver(const PendingContact& p, int stage) {
+  // A contact going on reaches only the components that listen to it going on: the others' hooks
+  // do nothing, and every touching pair of pieces is delivered every step.
+  const uint8_t stayHook = stage != 1 ? 0 : p.sensor ? kHookTriggerStay : kHookCollisionStay;
+  auto hears = [stayHook](const Component* c) { return stayHook == 0 || (c->stayHooks_ & stayHook) != 0; };
   for (int side = 0; side < 2; ++side) {
     Collider2D* self = side == 0 ? p.a : p.b;
     Collider2D* other = side == 0 ? p.b : p.a;
@@ -276,7 +280,11 @@ void PhysicsWorld::Deliver(const PendingContact& p, int stage) {
     if (Rigidbody2D* rb = self->attachedRigidbody(); rb && rb->gameObject() != self->gameObject())
       receivers[1] = rb->gameObject();
     for (GameObject* go : receivers) {
-      if (!go || go->destroyed() || !go->activeInHierarchy()) continue;
+      if (!go || go->destroyed()) continue;
+      if (stayHook != 0 && std::none_of(go->components().begin(), go->components().end(),
+                                        [&](const auto& comp) { return hears(comp.get()); }))
+        continue;
+      if (!go->activeInHierarchy()) continue;
       Collision2D col;
       if (!p.sensor) {
         col.gameObject = other->gameObject();
@@ -299,7 +307,7 @@ void PhysicsWorld::Deliver(const PendingContact& p, int stage) {
       const auto& comps = go->components();
       for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
-        if (!c->isActiveAndEnabled()) continue;
+        if (!hears(c) || !c->isActiveAndEnabled()) continue;
         if (p.sensor) {
           if (stage == 0) c->OnTriggerEnter2D(other);
           else if (stage == 1) c->OnTriggerStay2D(other);
