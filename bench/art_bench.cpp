@@ -1,4 +1,6 @@
-// Drawing every sprite happens at start-up, so it has to stay well under a tenth of a second.
+// What drawing the art costs: every sprite at once (as a session that shows them all pays, over
+// its course: each picture is drawn when it is first needed), one skin set, and the board's and
+// the interface's pictures (what a first board frame draws).
 #include <benchmark/benchmark.h>
 
 #include "content/art.h"

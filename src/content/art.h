@@ -1,6 +1,6 @@
-// Every picture of the game, drawn by our own code at start-up: the pieces in all skin sets, the
-// board, effects, interface icons, the studio logo. Nothing is read from disk and nothing is
-// cached there; the same build draws the same pixels every time.
+// Every picture of the game, drawn by our own code when it is first needed: the pieces in all skin
+// sets, the board, effects, interface icons, the studio logo. Nothing is read from disk and
+// nothing is cached there; the same build draws the same pixels every time.
 //
 // Sprite names (kind = FruitKind value 0..10, skin = 0..11; all pivots centred, 100 px a unit):
 //
