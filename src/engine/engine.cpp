@@ -130,7 +130,7 @@ void Engine::RunHook(std::vector<Component*>& list, void (Component::*hook)()) {
 }
 
 void Engine::SyncHooks(Component* c) {
-  const bool live = c->hooks_ != 0 && c->onEnableCalled_ && c->started_ && !c->destroyed_;
+  const bool live = c->hooks_ != 0 && c->stage_ == Component::Stage::Enabled && c->started_;
   if (live == c->inHookLists_) return;
   c->inHookLists_ = live;
   ++hookListsVersion_;
@@ -159,7 +159,7 @@ void Engine::RunStarts() {
       Component* c = startsRunning_[i];
       if (!c) continue;
       c->startQueued_ = false;
-      if (c->onEnableCalled_ && !c->started_) {
+      if (c->stage_ == Component::Stage::Enabled && !c->started_) {
         c->started_ = true;
         SyncHooks(c);
         c->Start();
@@ -170,7 +170,37 @@ void Engine::RunStarts() {
 }
 
 // A component joins the per-frame lists when it is started and enabled (SyncHooks).
-void Engine::RegisterComponent(Component*) {}
+
+bool Engine::WakeAndEnable(Component* c) {
+  GameObject* obj = c->gameObject_;
+  if (c->stage_ == Component::Stage::Created) {
+    c->stage_ = Component::Stage::Awake;
+    c->Awake();
+    if (!obj->activeInHierarchy()) return false;
+  }
+  if (c->enabled_ && c->stage_ == Component::Stage::Awake) {
+    c->stage_ = Component::Stage::Enabled;
+    SyncHooks(c);
+    c->OnEnable();
+    QueueStart(c);
+  }
+  return true;
+}
+
+bool Engine::WakeAndEnableAll(GameObject* obj) {
+  for (size_t i = 0; i < obj->components_.size(); ++i) {
+    if (!obj->activeInHierarchy()) return false;
+    if (!WakeAndEnable(obj->components_[i].get())) return false;
+  }
+  return true;
+}
+
+void Engine::Disable(Component* c) {
+  if (c->stage_ != Component::Stage::Enabled) return;
+  c->stage_ = Component::Stage::Awake;
+  SyncHooks(c);
+  c->OnDisable();
+}
 
 void Engine::UnregisterComponent(Component* c) {
   SyncHooks(c);  // destroyed: leaves the per-frame lists
@@ -197,21 +227,7 @@ void Engine::CloseBuild() {
   for (GameObject* obj : queue) {
     if (obj->destroyed_ || !obj->activeInHierarchy()) continue;
     // Children are in the queue themselves: wake only this object's components.
-    for (size_t i = 0; i < obj->components_.size(); ++i) {
-      if (!obj->activeInHierarchy()) break;
-      Component* c = obj->components_[i].get();
-      if (!c->awakened_) {
-        c->awakened_ = true;
-        c->Awake();
-        if (!obj->activeInHierarchy()) break;
-      }
-      if (c->enabled_ && !c->onEnableCalled_) {
-        c->onEnableCalled_ = true;
-        SyncHooks(c);
-        c->OnEnable();
-        QueueStart(c);
-      }
-    }
+    WakeAndEnableAll(obj);
   }
 }
 
@@ -224,11 +240,7 @@ GameObject* Engine::Instantiate(const Template& t, Transform* parent) {
 // ------------------------------------------------------------------ destruction
 
 void Engine::QueueDestroy(GameObject* obj) {
-  std::function<void(GameObject*)> mark = [&](GameObject* g) {
-    g->destroyed_ = true;
-    for (Transform* c : g->transform()->children()) mark(c->gameObject());
-  };
-  mark(obj);
+  ForEachInTree(obj, [](GameObject* g) { g->destroyed_ = true; });
   destroyQueue_.push_back(obj);
 }
 
@@ -242,18 +254,15 @@ void Engine::ProcessDestroys() {
 
 void Engine::DestroyNow(GameObject* obj) {
   std::vector<GameObject*> tree;
-  std::function<void(GameObject*)> collect = [&](GameObject* g) {
-    tree.push_back(g);
-    for (Transform* c : g->transform()->children()) collect(c->gameObject());
-  };
-  collect(obj);
+  ForEachInTree(obj, [&](GameObject* g) { tree.push_back(g); });
   if (obj->activeInHierarchy() && !obj->building_) obj->Deactivate();
   for (GameObject* g : tree) {
     g->destroyed_ = true;
     for (auto& c : g->components_) {
-      if (c->destroyed_) continue;
-      c->destroyed_ = true;
-      if (c->awakened_) c->OnDestroy();
+      if (c->stage_ == Component::Stage::Destroyed) continue;
+      const bool woke = c->stage_ != Component::Stage::Created;
+      c->stage_ = Component::Stage::Destroyed;
+      if (woke) c->OnDestroy();
       routines_.StopAll(c.get());
       UnregisterComponent(c.get());
     }
@@ -323,9 +332,9 @@ void Engine::ForEachLiveComponent(const std::function<void(Component*)>& fn) {
   for (Scene* s : {active_.get(), persistent_.get()})
     for (const auto& o : s->objects())
       for (const auto& c : o->components())
-        if (c->onEnableCalled_) live.push_back(c.get());
+        if (c->isActiveAndEnabled()) live.push_back(c.get());
   for (Component* c : live)
-    if (c->onEnableCalled_) fn(c);
+    if (c->isActiveAndEnabled()) fn(c);
 }
 
 void Engine::SendApplicationPause(bool paused) {

@@ -115,13 +115,20 @@ class Engine {
     BuildScope& operator=(const BuildScope&) = delete;
   };
 
-  int NextInstanceId() { return ++lastInstanceId_; }
   size_t objectCount() const;
 
  private:
   friend class GameObject;
   friend class Component;
-  void RegisterComponent(Component* c);
+  int NextInstanceId() { return ++lastInstanceId_; }  // objects and components share the count
+  // The one way into a component's life: wakes it if it never woke, then runs its enabled hook
+  // if it is switched on and not enabled yet (and queues its Start). False when the object left
+  // the active hierarchy during Awake, so a walk over the object stops there.
+  bool WakeAndEnable(Component* c);
+  // WakeAndEnable on each of the object's own components in order; false as above.
+  bool WakeAndEnableAll(GameObject* obj);
+  // The disabled hook, if the enabled one ran; routines are the caller's business.
+  void Disable(Component* c);
   void UnregisterComponent(Component* c);
   void QueueStart(Component* c);
   void RunStarts();

@@ -115,22 +115,13 @@ Component::~Component() = default;
 
 Transform* Component::transform() const { return gameObject_->transform(); }
 
-bool Component::isActiveAndEnabled() const { return onEnableCalled_; }
-
 void Component::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!awakened_ || !gameObject_->activeInHierarchy() || gameObject_->building_) return;
-  if (enabled && !onEnableCalled_) {
-    onEnableCalled_ = true;
-    Engine::Current()->SyncHooks(this);
-    OnEnable();
-    Engine::Current()->QueueStart(this);
-  } else if (!enabled && onEnableCalled_) {
-    onEnableCalled_ = false;
-    Engine::Current()->SyncHooks(this);
-    OnDisable();
-  }
+  if (stage_ == Stage::Created || stage_ == Stage::Destroyed) return;
+  if (!gameObject_->activeInHierarchy() || gameObject_->building_) return;
+  if (enabled) Engine::Current()->WakeAndEnable(this);
+  else Engine::Current()->Disable(this);
 }
 
 void Component::StopAllCoroutines() { Engine::Current()->routines().StopAll(this); }
@@ -192,35 +183,13 @@ void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
   raw->hooks_ = hooks & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate);
   raw->stayHooks_ = hooks & (kHookCollisionStay | kHookTriggerStay);
   components_.push_back(std::move(c));
-  e->RegisterComponent(raw);
   if (building_ || !activeInHierarchy()) return;
-  raw->awakened_ = true;
-  raw->Awake();
-  if (raw->enabled_ && !raw->onEnableCalled_ && activeInHierarchy()) {
-    raw->onEnableCalled_ = true;
-    raw->OnEnable();
-    e->QueueStart(raw);
-  }
+  e->WakeAndEnable(raw);
 }
 
 void GameObject::Activate() {
   if (building_ || destroyed_) return;
-  Engine* e = Engine::Current();
-  for (size_t i = 0; i < components_.size(); ++i) {
-    if (!activeInHierarchy()) return;
-    Component* c = components_[i].get();
-    if (!c->awakened_) {
-      c->awakened_ = true;
-      c->Awake();
-      if (!activeInHierarchy()) return;
-    }
-    if (c->enabled_ && !c->onEnableCalled_) {
-      c->onEnableCalled_ = true;
-      e->SyncHooks(c);
-      c->OnEnable();
-      e->QueueStart(c);
-    }
-  }
+  if (!Engine::Current()->WakeAndEnableAll(this)) return;
   for (size_t i = 0; i < transform_.children().size(); ++i) {
     GameObject* child = transform_.children()[i]->gameObject();
     if (child->activeSelf_ && activeInHierarchy()) child->Activate();
@@ -231,11 +200,7 @@ void GameObject::Deactivate() {
   Engine* e = Engine::Current();
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
-    if (c->onEnableCalled_) {
-      c->onEnableCalled_ = false;
-      e->SyncHooks(c);
-      c->OnDisable();
-    }
+    e->Disable(c);
     e->routines().StopAll(c);
   }
   for (size_t i = 0; i < transform_.children().size(); ++i) {
@@ -256,11 +221,7 @@ void GameObject::DontDestroyOnLoad(GameObject* obj) {
   Transform* root = obj->transform();
   while (root->parent()) root = root->parent();
   std::vector<GameObject*> tree;
-  std::function<void(Transform*)> collect = [&](Transform* t) {
-    tree.push_back(t->gameObject());
-    for (Transform* c : t->children()) collect(c);
-  };
-  collect(root);
+  ForEachInTree(root->gameObject(), [&](GameObject* g) { tree.push_back(g); });
   for (GameObject* g : tree) {
     g->dontDestroyOnLoad_ = true;
     Scene* from = g->scene_;

@@ -50,17 +50,20 @@ class Transform {
 
   // Set when the pose was changed by code since the physics last looked (bodies follow it).
   bool poseDirty() const { return poseDirty_; }
-  void ClearPoseDirty() { poseDirty_ = false; }
   uint32_t scaleStamp() const { return scaleStamp_; }
   // Counts pose and scale changes of every transform, so the physics can tell in one look that
   // no body needs pushing (a settled board moves nothing by code).
   static uint32_t changeCount() { return changeCount_; }
-  // Used by the physics to write a simulated pose back without marking it dirty.
-  void SetLocalPoseFromPhysics(Vector3 pos, float rotationZ);
 
  private:
   friend class Engine;
+  friend class PhysicsWorld;
+  friend class Rigidbody2D;
+  friend class Collider2D;
   void MarkDirty(bool scaleChanged);
+  void ClearPoseDirty() { poseDirty_ = false; }
+  // The physics writes a simulated pose back without marking it dirty.
+  void SetLocalPoseFromPhysics(Vector3 pos, float rotationZ);
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -85,6 +88,11 @@ enum HookBits : uint8_t {
 
 class Component {
  public:
+  // Where a component is in its life. Created: not woken yet (its object was never active).
+  // Awake: woken, not enabled (disabled, or its object inactive). Enabled: the enabled hook ran
+  // and no disabled hook since. Destroyed: its destruction hook ran; the engine frees it at once.
+  enum class Stage : uint8_t { Created, Awake, Enabled, Destroyed };
+
   virtual ~Component();
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
@@ -95,7 +103,8 @@ class Component {
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return stage_ == Stage::Enabled; }
+  Stage stage() const { return stage_; }
 
   template <typename T>
   T* GetComponent() const;
@@ -135,12 +144,10 @@ class Component {
   int instanceId_ = 0;
   uint8_t hooks_ = 0;       // kHookUpdate, kHookLateUpdate, kHookFixedUpdate
   uint8_t stayHooks_ = 0;   // kHookCollisionStay, kHookTriggerStay
-  bool enabled_ = true;
-  bool awakened_ = false;
-  bool onEnableCalled_ = false;  // enabled hook ran and no disabled hook since
-  bool started_ = false;
+  Stage stage_ = Stage::Created;
+  bool enabled_ = true;       // the component's own switch; the stage says whether it took effect
+  bool started_ = false;      // Start has run (once in a life)
   bool startQueued_ = false;
-  bool destroyed_ = false;
   bool inHookLists_ = false;  // started and enabled: in the engine's per-frame lists
 };
 
@@ -246,6 +253,14 @@ bool ReleaseSingleInstance(T* self, T*& instance) {
   if (instance != self) return false;
   instance = nullptr;
   return true;
+}
+
+// Calls fn(object) on `root` and every object below it, parents before children, in child order.
+// fn must not reparent or destroy while the walk runs.
+template <typename F>
+void ForEachInTree(GameObject* root, F&& fn) {
+  fn(root);
+  for (Transform* child : root->transform()->children()) ForEachInTree(child->gameObject(), fn);
 }
 
 template <typename T>

@@ -206,18 +206,6 @@ class PhysicsWorld {
   int velocityIterations = 8;
   int positionIterations = 3;
 
-  // Bookkeeping for the objects that take part.
-  void Register(Rigidbody2D* rb);
-  void Unregister(Rigidbody2D* rb);
-  void Register(Collider2D* c);
-  void Unregister(Collider2D* c);
-  void ForgetCollider(Collider2D* c);  // drop queued events that name it
-  // A fixture of `c` is about to go, and its Box2D contacts with it: contacts still being
-  // delivered that name it get their points worked out now.
-  void KeepPointsOf(Collider2D* c);
-  // Something may have woken a body (moved, enabled, pushed, reshaped): the next pull looks.
-  void NoteWake() { ++wakeStamp_; }
-
   uint32_t CollisionMask(int layer) const { return matrix_[static_cast<size_t>(layer) & 31u]; }
   void SetLayerCollision(int a, int b, bool collide);
   std::array<std::string, 32>& layerNames() { return layerNames_; }
@@ -232,10 +220,23 @@ class PhysicsWorld {
     int pointCount;
     std::array<ContactPoint2D, 2> points;
   };
-  void Queue(const PendingContact& p) { pending_.push_back(p); }
 
  private:
+  // Bodies and colliders keep the bookkeeping; the game reaches the world only through them.
+  friend class Rigidbody2D;
+  friend class Collider2D;
   class Listener;
+  void Register(Rigidbody2D* rb);
+  void Unregister(Rigidbody2D* rb);
+  void Register(Collider2D* c);
+  void Unregister(Collider2D* c);
+  void ForgetCollider(Collider2D* c);  // drop queued events that name it
+  // A fixture of `c` is about to go, and its Box2D contacts with it: contacts still being
+  // delivered that name it get their points worked out now.
+  void KeepPointsOf(Collider2D* c);
+  // Something may have woken a body (moved, enabled, pushed, reshaped): the next pull looks.
+  void NoteWake() { ++wakeStamp_; }
+  void Queue(const PendingContact& p) { pending_.push_back(p); }
   static bool Capture(b2Contact* c, PendingContact::Type type, bool withPoints, PendingContact& p);
   void Deliver(const PendingContact& p, int stage);  // stage 0 begin, 1 stay, 2 end
   bool StayHeard(const PendingContact& p) const;     // some receiver has a stay hook for it
