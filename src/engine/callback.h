@@ -16,7 +16,8 @@ class Callback {
  public:
   Callback() = default;
 
-  // Callback<int>::Of<&Hud::OnScoreChanged>(this)
+  // Callback<int>::Of<&Hud::OnScoreChanged>(this). `target` is borrowed: it must outlive the
+  // callback's registration (keep the Subscription, or remove it before `target` goes).
   template <auto Method, typename T>
   static Callback Of(T* target) {
     Callback c;

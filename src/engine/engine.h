@@ -89,10 +89,15 @@ class Engine {
   bool HasScene(const std::string& name) const { return builders_.count(name) != 0; }
   void LoadScene(const std::string& name);       // at the end of this frame
   void LoadSceneAsync(const std::string& name);  // at the end of the next frame
-  void LoadSceneNow(const std::string& name);    // at once (tests and start-up)
+  // At once (tests and start-up): destroys every object of the old scene but the kept ones,
+  // without waiting for the frame's end. Never call it from a hook of an object it destroys.
+  void LoadSceneNow(const std::string& name);
+  // Raised after a load has built the new scene; the Scene pointer is valid until the next load.
   Event<Scene*>& sceneLoaded() { return sceneLoaded_; }
 
   // Objects.
+  // Builds the template inside a build scope; the new object belongs to the current scene (the
+  // pointer is borrowed). `parent` is borrowed. Null for an empty template.
   GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
   template <typename T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;

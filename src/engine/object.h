@@ -1,5 +1,11 @@
 // The object model: scene objects own their components and carry a transform; components get
 // their lifecycle hooks from the engine only (see engine.h for the frame order).
+//
+// Lifetimes. A scene owns its objects; an object owns its transform and its components. Every
+// other pointer to them is a plain borrowed one, valid until the object is destroyed: at the end
+// of the frame that asked (GameObject::Destroy), or when its scene is unloaded (unless it was
+// kept with DontDestroyOnLoad). Pooled objects are never destroyed; see game/object_pool.h for
+// what a Free means to a held pointer.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,9 @@ class Transform {
 
   GameObject* gameObject() const { return owner_; }
   Transform* parent() const { return parent_; }
+  // Reparents at once; `parent` is borrowed and must be in the same scene. No hook runs: an
+  // object that becomes active or inactive by the move gets its hooks at its next SetActive, so
+  // reparent inactive objects, or within one active tree.
   void SetParent(Transform* parent, bool worldPositionStays = false);
   const std::vector<Transform*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
@@ -109,7 +118,10 @@ class Component {
   template <typename T>
   T* GetComponent() const;
 
-  // Lifecycle hooks, called by the engine only.
+  // Lifecycle hooks, called by the engine only. A hook may create, activate, deactivate and
+  // destroy objects (destruction waits for the end of the frame, so `this` stays valid for the
+  // rest of the hook), start routines and subscribe; it must not delete anything itself. Awake
+  // may deactivate its own object: the remaining components then wait for the next activation.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
@@ -117,7 +129,11 @@ class Component {
   virtual void LateUpdate() {}
   virtual void FixedUpdate() {}
   virtual void OnDisable() {}
+  // Last hook of a life; the component is freed right after. Drop every pointer others hold
+  // to it here (subscription handles do that by themselves).
   virtual void OnDestroy() {}
+  // Contact hooks run after the physics step, never inside it. The Collision2D (and the
+  // Collider2D pointer of the trigger hooks) is valid for the call only: copy what you keep.
   virtual void OnCollisionEnter2D(const Collision2D&) {}
   virtual void OnCollisionStay2D(const Collision2D&) {}
   virtual void OnCollisionExit2D(const Collision2D&) {}
@@ -128,7 +144,8 @@ class Component {
   virtual void OnApplicationFocus(bool) {}
   virtual void OnApplicationQuit() {}
 
-  // Routines (see routine.h): run at once up to the first wait, stopped with the owner.
+  // Routines (see routine.h): run at once up to the first wait, stopped with the owner. The
+  // routine's frame is owned by the engine and freed when it ends or is stopped.
   RoutineId StartCoroutine(Routine routine);
   void StopCoroutine(RoutineId id);
   void StopAllCoroutines();
@@ -158,7 +175,8 @@ class GameObject {
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
-  // Makes an object in the current scene (active unless said otherwise).
+  // Makes an object in the current scene (active unless said otherwise), owned by that scene;
+  // the pointer returned is borrowed. Inside a build scope its hooks wait for the scope's end.
   static GameObject* Create(const std::string& name, Transform* parent = nullptr, bool active = true);
 
   const std::string& name() const { return name_; }
@@ -174,6 +192,8 @@ class GameObject {
   bool activeInHierarchy() const;
   void SetActive(bool active);
 
+  // The object owns the new component; the pointer returned is borrowed for the object's life.
+  // On an active object (outside a build scope) Awake and OnEnable run before this returns.
   template <typename T, typename... A>
   T* AddComponent(A&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
@@ -207,8 +227,10 @@ class GameObject {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  // Deferred to the end of the frame.
+  // Deferred to the end of the frame: the object and its children get OnDisable (if enabled)
+  // and OnDestroy then, and are freed. Pointers stay valid until then; destroyed() says so.
   static void Destroy(GameObject* obj);
+  // Moves the object's whole tree (from its root) into the scene kept across loads.
   static void DontDestroyOnLoad(GameObject* obj);
   bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
   bool destroyed() const { return destroyed_; }

@@ -32,8 +32,9 @@ struct ContactPoint2D {
 };
 
 // What a collision callback receives, from the receiver's side: `collider` is the other one.
-// Valid for the call only. The points of a contact that goes on ("stay") are worked out when
-// first read; a copy has them worked out already.
+// Valid for the call only: the engine reuses it, and the colliders it names may be disabled or
+// destroyed by the time the next callback runs. The points of a contact that goes on ("stay")
+// are worked out when first read; a copy has them worked out already.
 struct Collision2D {
   GameObject* gameObject = nullptr;
   Collider2D* collider = nullptr;
@@ -60,6 +61,9 @@ struct Collision2D {
   bool flip_ = false;                    // the receiver is the contact's second fixture
 };
 
+// A body in the world. Disabling it (or its object) destroys its Box2D body and fixtures;
+// enabling it builds fresh ones at the transform's pose, at rest. Nothing Box2D-side survives a
+// disable.
 class Rigidbody2D : public Component {
  public:
   ~Rigidbody2D() override;
@@ -79,6 +83,8 @@ class Rigidbody2D : public Component {
   bool IsAwake() const;
   void WakeUp();
   void Sleep();
+  // Owned by the engine; null while disabled, and a different body after each enable: do not
+  // keep it past the current call.
   b2Body* body() const { return body_; }
 
  private:
@@ -103,11 +109,16 @@ class Collider2D : public Component {
   void SetTrigger(bool t);
   Vector2 offset() const { return offset_; }
   void SetOffset(Vector2 o);
+  // Read when the fixture is built (enable, or the body's rebuild): a change takes effect at
+  // the next disable and enable, not at once.
   float friction = 0.4f;
   float bounciness = 0.0f;
   float density = 1.0f;
 
+  // Borrowed: the body on this object or a parent, or null (then the collider has its own
+  // static body).
   Rigidbody2D* attachedRigidbody() const { return rigidbody_; }
+  // Owned by the engine; null while disabled and rebuilt on every enable: do not keep it.
   b2Fixture* fixture() const { return fixture_; }
   bool OverlapPoint(Vector2 worldPoint) const;
 
