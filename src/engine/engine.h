@@ -73,12 +73,13 @@ class Engine {
 
   TimeState& timeState() { return time_; }
   ScreenState& screen() { return screen_; }
-  PhysicsWorld& physics() { return *physics_; }
+  PhysicsWorld& physics() { return *physics_; }  // owned by the engine, lives as long as it
   RoutineScheduler& routines() { return routines_; }
 
   const Clock& clock() const { return *clock_; }
   void SetClock(std::unique_ptr<Clock> c) { clock_ = std::move(c); }
 
+  // Borrowed: the backend must outlive its use here; set null before it goes.
   void SetBackend(FrameBackend* b) { backend_ = b; }
   FrameBackend* backend() const { return backend_; }
 

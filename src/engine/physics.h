@@ -169,6 +169,7 @@ class BoxCollider2D : public Collider2D {
   Vector2 size_{1, 1};
 };
 
+// `collider` is borrowed: valid until its object is destroyed (frame end or scene unload).
 struct RaycastHit2D {
   Collider2D* collider = nullptr;
   Vector2 point;
@@ -204,6 +205,7 @@ class PhysicsWorld {
   PhysicsWorld();
   ~PhysicsWorld();
 
+  // Owned by this world; bodies and fixtures made on it directly are the caller's to destroy.
   b2World* world() { return world_.get(); }
   // For the benchmarks' bare steps of this very world: false unhooks our contact listener and
   // layer filter from Box2D (contacts that begin or end meanwhile are not reported), true

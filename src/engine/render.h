@@ -21,6 +21,7 @@ struct Texture {
   mutable uint32_t version = 0;  // bump when pixels change so backends re-upload
   // A texture whose pixels are made on first use: whoever needs the pixels while `pixels` is
   // empty calls this (a copy of it) first; it fills `pixels`, bumps `version` and clears itself.
+  // What it captures must outlive the texture, or clear `makePixels` before it goes.
   mutable std::function<void()> makePixels;
 };
 
@@ -43,7 +44,7 @@ struct MaterialPropertyBlock {
 
 class SpriteRenderer : public Component {
  public:
-  const Sprite* sprite = nullptr;
+  const Sprite* sprite = nullptr;  // borrowed: the sprite must outlive the renderer's use of it
   Color color = Color::White();
   int sortingOrder = 0;
   bool flipX = false;
