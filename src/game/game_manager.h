@@ -255,7 +255,10 @@ class GameManager : public engine::Component {
   bool isApplicationBackground_ = false;
   int pauseCount_ = 0;
   bool isLastChanceUsed_ = false;
-  bool gameEnded_ = false;  // from EndGame until the next ResetGame: the saved board stays empty
+  bool gameOver_ = false;   // from GameOver until the next ResetGame: the game is lost
+  bool gameEnded_ = false;  // from the record's write until the next ResetGame: the saved board stays empty
+  // The record's part of EndGame (leaderboard, player record, the empty board), once a game.
+  void RecordEndedGame();
   engine::Event<> onGameDataLoaded_;
   engine::Event<> onGameEnded_;
   engine::Event<> buyCoin_;

@@ -115,6 +115,14 @@ std::string GameManager::GameDataJson() const {
 }
 
 void GameManager::Save() {
+  // Leaving while the game-over sequence plays (the window closed, save-and-quit, the background
+  // and then a kill): the lost game counts now. Saved as it stands, the board would come back
+  // above the line at the next start and reset without its score ever reaching the record.
+  if (gameOver_ && !gameEnded_) {
+    engine::Log::Info("leaving during the game-over sequence: the lost game is recorded now");
+    RecordEndedGame();
+    return;
+  }
   // A finished game stays finished: its pieces wait on screen under the game-over popup, but
   // saved again they would come back at the next start, above the line, and reset that game.
   if (gameEnded_) {
@@ -211,6 +219,7 @@ void GameManager::LoseGame() {
 }
 
 void GameManager::GameOver() {
+  gameOver_ = true;
   Pause();
   if (gameoverTimeline) {
     gameoverTimeline->gameObject()->SetActive(true);
@@ -224,6 +233,13 @@ void GameManager::GameOver() {
 
 void GameManager::EndGame() {
   Ads().HideBanner();
+  RecordEndedGame();
+  for (Fruit* f : Fruit::ActivatedFruits()) f->SetState(FruitState::Died);
+  onGameEnded_.Invoke();
+}
+
+void GameManager::RecordEndedGame() {
+  if (gameEnded_) return;  // recorded already, when the player left during the sequence
   int finalScore = score ? score->Value() : 0;
   gameEnded_ = true;
   // Reported first, then the record's cloud copy, and last the record's local copy with the
@@ -237,8 +253,6 @@ void GameManager::EndGame() {
     cloudData->SaveStaged();
   }
   SaveEmpty();
-  for (Fruit* f : Fruit::ActivatedFruits()) f->SetState(FruitState::Died);
-  onGameEnded_.Invoke();
 }
 
 void GameManager::TakeScreenshot() {
@@ -261,6 +275,7 @@ void GameManager::OpenGameoverPopup() {
 }
 
 void GameManager::ResetGame(bool changeSkin) {
+  gameOver_ = false;
   gameEnded_ = false;
   reloadFlag_ = true;
   isLastChanceUsed_ = false;
