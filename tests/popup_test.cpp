@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "content/desktop_share.h"
 #include "content/hud_content.h"
@@ -386,6 +387,36 @@ TEST(PopupGameover, TheGameOverSequenceOpensItAndTheReviewOnTheThirdGame) {
   EXPECT_TRUE(s.assets.cloudData.Review);
   EXPECT_FALSE(s.pm().IsOpenPopup(PopupKind::PopupReview));
   EXPECT_TRUE(s.pm().IsOpenPopup(PopupKind::PopupGameover));
+}
+
+TEST(PopupGameover, TheReviewWaitsUntilNoLastChanceQuestionOrSequenceIsOpen) {
+  struct Case {
+    const char* what;
+    std::function<void(PopupScene&)> open, close;
+  };
+  const Case cases[] = {
+      {"the last-chance popup", [](PopupScene& s) { s.pm().OpenPopup(PopupKind::PopupLastChance); },
+       [](PopupScene& s) { s.pm().ClosePopup(PopupKind::PopupLastChance); }},
+      {"the last-chance sequence", [](PopupScene& s) { s.gm->SetLastChanceSequenceFlag(true); },
+       [](PopupScene& s) { s.gm->SetLastChanceSequenceFlag(false); }},
+      {"picking the last chance's piece", [](PopupScene& s) { s.gm->SetDuringLastChance(true); },
+       [](PopupScene& s) { s.gm->SetDuringLastChance(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PopupScene s;
+    s.assets.cloudData.ClearCount = 2;
+    c.open(s);
+    s.gm->GameOver();
+    s.Frames(90);
+    EXPECT_TRUE(s.pm().IsOpenPopup(PopupKind::PopupGameover));
+    EXPECT_FALSE(s.pm().IsOpenPopup(PopupKind::PopupReview));
+    s.Frames(30);
+    EXPECT_FALSE(s.pm().IsOpenPopup(PopupKind::PopupReview));
+    c.close(s);
+    s.Frames(2);
+    EXPECT_TRUE(s.pm().IsOpenPopup(PopupKind::PopupReview));
+  }
 }
 
 // ------------------------------------------------------------------ small dialogs

@@ -259,6 +259,12 @@ class GameManager : public engine::Component {
   bool gameEnded_ = false;  // from the record's write until the next ResetGame: the saved board stays empty
   // The record's part of EndGame (leaderboard, player record, the empty board), once a game.
   void RecordEndedGame();
+  // The review prompt: due after the 3rd, 6th and 9th finished game until the player rated.
+  bool ReviewDue() const;
+  // A last-chance question or sequence is open: no other question goes over it.
+  bool LastChanceOpen() const;
+  void OpenWaitingReview();  // the review that waited for the last chance, once it has gone
+  bool reviewWaiting_ = false;
   engine::Event<> onGameDataLoaded_;
   engine::Event<> onGameEnded_;
   engine::Event<> buyCoin_;

@@ -23,6 +23,7 @@ float GameManager::DropY() const { return dropline ? dropline->transform()->posi
 void GameManager::Update() {
   ReloadStep();
   InputStep();
+  OpenWaitingReview();
 }
 
 void GameManager::FixedUpdate() {

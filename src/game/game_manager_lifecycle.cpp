@@ -268,15 +268,35 @@ void GameManager::OpenGameoverPopup() {
   Resume();
   PopupManager* pm = PopupManager::Instance();
   if (pm) pm->OpenPopup(PopupKind::PopupGameover);
-  if (pm && cloudData) {
-    int c = cloudData->ClearCount;
-    if (c != 0 && c % 3 == 0 && c <= 9 && !cloudData->Review) pm->OpenPopup(PopupKind::PopupReview);
+  if (pm && ReviewDue()) {
+    // One question at a time: the review waits for the last chance's question or sequence.
+    if (LastChanceOpen()) reviewWaiting_ = true;
+    else pm->OpenPopup(PopupKind::PopupReview);
   }
+}
+
+bool GameManager::ReviewDue() const {
+  if (!cloudData) return false;
+  const int c = cloudData->ClearCount;
+  return c != 0 && c % 3 == 0 && c <= 9 && !cloudData->Review;
+}
+
+bool GameManager::LastChanceOpen() const {
+  const PopupManager* pm = PopupManager::Instance();
+  return lastChanceSequenceFlag_ || duringLastChance_ || (pm && pm->IsOpenPopup(PopupKind::PopupLastChance));
+}
+
+void GameManager::OpenWaitingReview() {
+  if (!reviewWaiting_ || LastChanceOpen()) return;
+  reviewWaiting_ = false;
+  PopupManager* pm = PopupManager::Instance();
+  if (pm && ReviewDue()) pm->OpenPopup(PopupKind::PopupReview);
 }
 
 void GameManager::ResetGame(bool changeSkin) {
   gameOver_ = false;
   gameEnded_ = false;
+  reviewWaiting_ = false;  // it belonged to the game that ended
   reloadFlag_ = true;
   isLastChanceUsed_ = false;
   if (score) score->SetValue(0);
