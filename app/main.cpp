@@ -30,12 +30,12 @@ int main(int argc, char** argv) {
     zumbly::ReplayRecord record;
     std::string why;
     if (!zumbly::LoadReplay(c.replay, &record, &why)) {
-      std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), why.c_str());
+      std::fprintf(stderr, "zumbly: --replay %s: %s\n", zumbly::OneLine(c.replay).c_str(), zumbly::OneLine(why).c_str());
       return 2;
     }
     zumbly::ReplayOutcome r = zumbly::PlayReplay(record, &std::cout);
     if (r.status != zumbly::ReplayOutcome::Status::Played) {
-      std::fprintf(stderr, "zumbly: --replay %s: %s\n", c.replay.c_str(), r.error.c_str());
+      std::fprintf(stderr, "zumbly: --replay %s: %s\n", zumbly::OneLine(c.replay).c_str(), zumbly::OneLine(r.error).c_str());
       return r.status == zumbly::ReplayOutcome::Status::Refused ? 2 : 1;
     }
     return 0;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   if (!o.dataDir.empty()) {
     std::string why;
     if (!zumbly::PrepareDataDir(o.dataDir, &why)) {
-      std::fprintf(stderr, "zumbly: %s\n", why.c_str());
+      std::fprintf(stderr, "zumbly: %s\n", zumbly::OneLine(why).c_str());
       return 2;
     }
   }
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const bool printed = c.server.empty() ? zumbly::PrintLeaderboard(c.leaderboard, o.dataDir, std::cout, &why)
                                           : zumbly::PrintServerLeaderboard(c.server, c.leaderboard, std::cout, &why);
     if (!printed) {
-      std::fprintf(stderr, "zumbly: %s\n", why.c_str());
+      std::fprintf(stderr, "zumbly: %s\n", zumbly::OneLine(why).c_str());
       return 1;
     }
     return 0;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (c.adsGiven) so.ads = o.ads;
     std::string why;
     if (!zumbly::RunScreenshot(so, &why)) {
-      std::fprintf(stderr, "zumbly: no screenshot: %s\n", why.c_str());
+      std::fprintf(stderr, "zumbly: no screenshot: %s\n", zumbly::OneLine(why).c_str());
       return 1;
     }
     return 0;

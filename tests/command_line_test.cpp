@@ -66,6 +66,35 @@ TEST(CommandLine, ServerAddressesTaken) {
   EXPECT_EQ(ParseCommandLine({"--leaderboard", "challenge", "--server", "http://127.0.0.1:1"}).line.mode, RunMode::Leaderboard);
 }
 
+// A value typed with a newline or another control character in it is echoed escaped: the
+// error stays one line.
+TEST(CommandLine, ControlCharactersInAValueAreEscapedSoTheErrorStaysOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--seed", "1\n2"}, "--seed 1\\n2 is not a number"},
+      {{"--games", "3\r\n"}, "--games 3\\r\\n is not a number"},
+      {{"--bot", "\x1b[2Jgreedy\t"}, "--bot \\x1b[2Jgreedy\\t is not a bot"},
+      {{"--ads", std::string("a\0b\x7f", 4)}, "--ads a\\x00b\\x7f is not"},
+      {{"--open", "Popup\nShop", "--screenshot", "a.png"}, "--open Popup\\nShop is not a popup"},
+      {{"--fast\nlane"}, "unknown option '--fast\\nlane'"},
+      {{"--leaderboard", "daily\n"}, "--leaderboard daily\\n is not a board"},
+  };
+  for (const Case& c : cases) {
+    ParsedCommandLine p = ParseCommandLine(c.args);
+    EXPECT_EQ(p.exitCode, 2) << c.said;
+    EXPECT_NE(p.error.find(c.said), std::string::npos) << p.error;
+    for (char ch : p.error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) << p.error;
+  }
+  EXPECT_EQ(OneLine("h\u00e9 \\n ok"), "h\u00e9 \\n ok") << "letters beyond ASCII and backslashes stay as they are";
+  std::string why;
+  EXPECT_FALSE(PrepareDataDir("/nonexistent-zumbly-parent\n/x", &why));
+  EXPECT_NE(why.find("--data-dir /nonexistent-zumbly-parent\\n/x: the folder it would go in, /nonexistent-zumbly-parent\\n,"),
+            std::string::npos) << why;
+}
+
 TEST(CommandLine, GoodWordsGiveTheOptions) {
   ParsedCommandLine p = ParseCommandLine({"--headless", "--seed", "18446744073709551615", "--games", "1000000", "--drops",
                                           "0", "--bot", "greedy", "--data-dir", "d"});
@@ -123,6 +152,9 @@ TEST(CommandLine, TheProgramStopsWithTheMessage) {
       {"--drops 4294967296 --screenshot " + never.string(), "--drops 4294967296 is out of range"},
       {"--seed abc --headless", "--seed abc is not a number"},
       {"--headless --data-dir /nonexistent-zumbly-parent/x", "does not exist"},
+      // Through the shell: a newline inside the value, which the message shows escaped.
+      {"--seed \"$(printf '4\\n2')\" --headless", "zumbly: --seed 4\\n2 is not a number"},
+      {"--replay \"$(printf '/nonexistent-zumbly\\nrecord')\"", "zumbly: --replay /nonexistent-zumbly\\nrecord: "},
   };
   for (const Case& c : cases) {
     std::string cmd = std::string(ZUMBLY_BINARY) + " " + c.args + " 2>&1";

@@ -36,16 +36,16 @@ bool RangedNumber(const std::string& flag, const std::string& value, long long l
   const std::string range = fmt::format("{} to {}", lo, hi);
   switch (ParseWhole(value, out)) {
     case Number::NotANumber:
-      error = fmt::format("{} {} is not a number (a whole number from {})", flag, value, range);
+      error = fmt::format("{} {} is not a number (a whole number from {})", flag, OneLine(value), range);
       return false;
     case Number::OutOfRange:
-      error = fmt::format("{} {} is out of range ({})", flag, value, range);
+      error = fmt::format("{} {} is out of range ({})", flag, OneLine(value), range);
       return false;
     case Number::Ok:
       break;
   }
   if (out < lo || out > hi) {
-    error = fmt::format("{} {} is out of range ({})", flag, value, range);
+    error = fmt::format("{} {} is out of range ({})", flag, OneLine(value), range);
     return false;
   }
   return true;
@@ -56,18 +56,18 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
   if (!value.empty() && value[0] == '-') {
     long long negative = 0;
     if (ParseWhole(value, negative) == Number::NotANumber) {
-      error = fmt::format("--seed {} is not a number (a whole number from {})", value, range);
+      error = fmt::format("--seed {} is not a number (a whole number from {})", OneLine(value), range);
       return false;
     }
-    error = fmt::format("--seed {} is out of range ({})", value, range);
+    error = fmt::format("--seed {} is out of range ({})", OneLine(value), range);
     return false;
   }
   switch (ParseWhole(value, out)) {
     case Number::NotANumber:
-      error = fmt::format("--seed {} is not a number (a whole number from {})", value, range);
+      error = fmt::format("--seed {} is not a number (a whole number from {})", OneLine(value), range);
       return false;
     case Number::OutOfRange:
-      error = fmt::format("--seed {} is out of range ({})", value, range);
+      error = fmt::format("--seed {} is out of range ({})", OneLine(value), range);
       return false;
     case Number::Ok:
       break;
@@ -76,6 +76,26 @@ bool SeedNumber(const std::string& value, uint64_t& out, std::string& error) {
 }
 
 }  // namespace
+
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b != 0x7f) {
+      out += ch;
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\t') {
+      out += "\\t";
+    } else {
+      out += fmt::format("\\x{:02x}", b);
+    }
+  }
+  return out;
+}
 
 const char* UsageText() {
   return "usage: zumbly [--headless | --screenshot FILE.png] [--seed N] [--games N] [--drops N] "
@@ -128,18 +148,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (value.empty()) return fail("--screenshot needs a file name");
       c.screenshot = value;
     } else if (a == "--bot") {
-      if (value != "random" && value != "greedy") return fail(fmt::format("--bot {} is not a bot (random or greedy)", value));
+      if (value != "random" && value != "greedy") return fail(fmt::format("--bot {} is not a bot (random or greedy)", OneLine(value)));
       c.headless.bot = value;
     } else if (a == "--until") {
-      if (value != "game-over") return fail(fmt::format("--until {} is not a moment to play to (game-over)", value));
+      if (value != "game-over") return fail(fmt::format("--until {} is not a moment to play to (game-over)", OneLine(value)));
       c.until = value;
     } else if (a == "--open") {
       if (!IsScreenshotPopupName(value))
-        return fail(fmt::format("--open {} is not a popup ({})", value, ScreenshotPopupNames()));
+        return fail(fmt::format("--open {} is not a popup ({})", OneLine(value), ScreenshotPopupNames()));
       c.open = value;
     } else if (a == "--ads") {
       if (!ParseHouseAdFill(value, c.headless.ads))
-        return fail(fmt::format("--ads {} is not an ad behaviour (fill, empty, fail or slow)", value));
+        return fail(fmt::format("--ads {} is not an ad behaviour (fill, empty, fail or slow)", OneLine(value)));
       c.adsGiven = true;
     } else if (a == "--data-dir") {
       if (value.empty()) return fail("--data-dir needs a folder");
@@ -149,11 +169,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       c.headless.player = value;
     } else if (a == "--leaderboard") {
       if (value != "daily" && value != "alltime" && value != "challenge")
-        return fail(fmt::format("--leaderboard {} is not a board (daily, alltime, or challenge with --server)", value));
+        return fail(fmt::format("--leaderboard {} is not a board (daily, alltime, or challenge with --server)", OneLine(value)));
       c.leaderboard = value;
     } else if (a == "--server") {
       ServerAddress address;
-      if (!ParseServerUrl(value, &address, &error)) return fail(error);
+      if (!ParseServerUrl(value, &address, &error)) return fail(OneLine(error));
       c.server = c.headless.server = value;
     } else if (a == "--daily-challenge") {
       c.dailyChallenge = true;
@@ -164,7 +184,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (value.empty()) return fail("--replay needs a file name");
       c.replay = value;
     } else {
-      return fail(fmt::format("unknown option '{}'", a));
+      return fail(fmt::format("unknown option '{}'", OneLine(a)));
     }
   }
   if (c.debug && (headless || !c.screenshot.empty() || !c.leaderboard.empty())) return fail("--debug goes with the window only");
@@ -195,16 +215,16 @@ bool PrepareDataDir(const std::string& dir, std::string* error) {
   std::error_code ec;
   const fs::path p(dir);
   if (fs::exists(p, ec)) {
-    if (!fs::is_directory(p, ec)) return say(fmt::format("--data-dir {} exists but is not a folder", dir));
+    if (!fs::is_directory(p, ec)) return say(fmt::format("--data-dir {} exists but is not a folder", OneLine(dir)));
     return true;
   }
   // "dir/" names the folder itself; its parent is the one above.
   fs::path parent = (p.has_filename() ? p : p.parent_path()).parent_path();
   if (parent.empty()) parent = ".";
   if (!fs::is_directory(parent, ec))
-    return say(fmt::format("--data-dir {}: the folder it would go in, {}, does not exist", dir, parent.string()));
+    return say(fmt::format("--data-dir {}: the folder it would go in, {}, does not exist", OneLine(dir), OneLine(parent.string())));
   if (!fs::create_directory(p, ec) && ec)
-    return say(fmt::format("--data-dir {} cannot be created ({})", dir, ec.message()));
+    return say(fmt::format("--data-dir {} cannot be created ({})", OneLine(dir), ec.message()));
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/headless_game.h"
@@ -48,5 +49,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 bool PrepareDataDir(const std::string& dir, std::string* error);
 
 const char* UsageText();
+
+// `text` for one line of an error: control characters become \n, \r, \t or \xNN, so a value
+// typed with a newline in it cannot split the line. Everything else is kept as it is.
+std::string OneLine(std::string_view text);
 
 }  // namespace zumbly
