@@ -23,6 +23,7 @@
 
 #include "data/cloud_data.h"
 #include "server_harness.h"
+#include "support/run_zumbly.h"
 #include "services/network_platform.h"
 
 using namespace zumbly;
@@ -31,29 +32,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome Zumbly(const std::string& args) {
-  static int serial = 0;
-  const fs::path err = fs::path(::testing::TempDir()) / fmt::format("zumbly_net_err_{}_{}", ::getpid(), ++serial);
-  std::string cmd = std::string(ZUMBLY_BINARY) + " " + args + " 2>" + err.string();
-  Outcome r;
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(err);
-  std::ostringstream s;
-  s << e.rdbuf();
-  r.err = s.str();
-  fs::remove(err);
-  return r;
-}
+using test::Outcome;
+using test::Zumbly;
 
 std::vector<Json> Lines(const std::string& text, const char* event = nullptr) {
   std::vector<Json> out;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_zumbly.h"
 #include "content/replay_record.h"
 #include "game/saved_board.h"
 
@@ -22,27 +23,8 @@ using namespace zumbly;
 namespace fs = std::filesystem;
 
 namespace {
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
-
-Outcome Zumbly(const std::string& args) {
-  const fs::path err = fs::path(::testing::TempDir()) / ("zumbly_replay_err_" + std::to_string(::getpid()));
-  std::string cmd = std::string(ZUMBLY_BINARY) + " " + args + " 2>" + err.string();
-  Outcome r;
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(err);
-  std::ostringstream s;
-  s << e.rdbuf();
-  r.err = s.str();
-  return r;
-}
+using test::Outcome;
+using test::Zumbly;
 
 std::vector<nlohmann::json> GameOvers(const std::string& text) {
   std::vector<nlohmann::json> out;
