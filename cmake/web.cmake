@@ -92,9 +92,15 @@ set_target_properties(zumbly_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECT
 target_link_options(zumbly_bench PRIVATE ${WEB_LINK}
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${FONTS}/bundled@/fonts")
+# The bench page is the game's page with the bench program in place of the game.
+file(READ "${CMAKE_SOURCE_DIR}/web/index.html" BENCH_PAGE)
+string(REPLACE "<title>Zumbly</title>" "<title>Zumbly frame bench</title>" BENCH_PAGE "${BENCH_PAGE}")
+string(REPLACE "src=\"zumbly.js\"" "src=\"zumbly_bench.js\"" BENCH_PAGE "${BENCH_PAGE}")
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/bench.html" "${BENCH_PAGE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html")
 add_custom_target(zumbly_web_bench
-  COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${CMAKE_SOURCE_DIR}/web/bench.html" "${SITE}/bench.html"
-  DEPENDS zumbly_bench "${CMAKE_SOURCE_DIR}/web/bench.html")
+  COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${CMAKE_CURRENT_BINARY_DIR}/bench.html" "${SITE}/bench.html"
+  DEPENDS zumbly_bench "${CMAKE_CURRENT_BINARY_DIR}/bench.html")
 
 # Compressed copies beside each big file: the server sends them to browsers that take them.
 add_custom_target(zumbly_web ALL

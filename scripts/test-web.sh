@@ -25,4 +25,5 @@ export ZUMBLY_WEB_SITE="$ROOT/build-web/site"
 export ZUMBLY_WEB_SHOTS="$ROOT/build-web/screenshots"
 export ZUMBLY_CHROMIUM="${ZUMBLY_CHROMIUM:-$(command -v chromium)}"
 cd web/test
-node --test --test-concurrency=1 --test-reporter=spec web.test.mjs
+# One line per test with its output beside it, readable in a CI log.
+node --test --test-concurrency=1 --test-reporter=tap web.test.mjs
