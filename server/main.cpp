@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@ const char* kUsage =
     "usage: zumbly-server --data DIR [--port P] [--host H] [--store sqlite|redis://HOST:PORT]\n"
     "         [--verifiers N] [--verify-queue N] [--verify-timeout S] [--threads N]\n"
     "         [--rate R] [--burst B] [--signin-rate R] [--signin-burst B] [--read-rate R] [--read-burst B]\n"
+    "         [--submit-rate R] [--submit-burst B]\n"
     "  --data DIR        the folder of the SQLite store (scores.db); needed unless --store is Redis\n"
     "  --port P          the port to listen on (8080; 0 picks a free one, printed at start)\n"
     "  --host H          the address to listen on (127.0.0.1)\n"
@@ -43,6 +45,9 @@ const char* kUsage =
     "  --rate R, --burst B           per-token limit of signed-in calls (20 a second, bursts of 60)\n"
     "  --signin-rate R, --signin-burst B  per-address limit of sign-ins (5 a second, bursts of 30)\n"
     "  --read-rate R, --read-burst B      per-address limit of calls without a token (0: none)\n"
+    "  --submit-rate R, --submit-burst B  per-token limit of score submissions, on top of --rate\n"
+    "                                     (one every 5 seconds, bursts of 10)\n"
+    "With the Redis store the limits hold across every server process on that Redis.\n"
     "The daily challenge's seeds come from the secret in ZUMBLY_CHALLENGE_SECRET, else from one\n"
     "made at the store's first start and kept in it.\n";
 
@@ -54,6 +59,9 @@ int Usage(const std::string& why) {
 template <typename T>
 bool Number(const std::string& s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(out)) return false;  // "inf" and "nan" are no rate
+  }
   return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
@@ -95,6 +103,8 @@ int main(int argc, char** argv) {
     else if (a == "--signin-burst") ok = Number(v, so.signinBurst) && so.signinBurst >= 1;
     else if (a == "--read-rate") ok = Number(v, so.readRate) && so.readRate >= 0;
     else if (a == "--read-burst") ok = Number(v, so.readBurst) && so.readBurst >= 0;
+    else if (a == "--submit-rate") ok = Number(v, so.submitRate) && so.submitRate >= 0;
+    else if (a == "--submit-burst") ok = Number(v, so.submitBurst) && so.submitBurst >= 1;
     else return Usage("unknown option " + a);
     if (!ok) return Usage("bad value for " + a + ": " + v);
   }

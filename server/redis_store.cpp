@@ -10,6 +10,8 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "store.h"
 
@@ -35,36 +37,39 @@ std::string Mirror(const std::string& id) {
 std::string MemberOf(const std::string& player, int64_t atMs) { return fmt::format("{:013}", kTimeTop - atMs) + Mirror(player); }
 std::string PlayerOfMember(const std::string& member) { return member.size() > 13 ? Mirror(member.substr(13)) : std::string(); }
 
+// Every script touches only the keys it is given (as Redis's rules for scripts ask, so that a
+// proxy or a cluster can tell where a script runs and a replica replays what it did). Where a key
+// is only known from what the script reads (a device's player, the players of a board's rows),
+// the caller names the key it expects and the script checks it still holds; when it does not,
+// the script answers what it found and the caller asks again with the right keys.
+
+// KEYS: device, player, token; ARGV: the player id of KEYS[2], a new player's name, the time.
+// {1, id, name} when done; {0, id} when the device belongs to another player (id) than KEYS[2].
 const char* kSignIn = R"(
 local id = redis.call('GET', KEYS[1])
+if id and id ~= ARGV[1] then return {0, id} end
 if not id then
-  id = ARGV[1]
-  redis.call('SET', KEYS[1], id)
-  redis.call('HSET', 'zumbly:player:' .. id, 'name', ARGV[2], 'created', ARGV[4])
+  redis.call('SET', KEYS[1], ARGV[1])
+  redis.call('HSET', KEYS[2], 'name', ARGV[2], 'created', ARGV[3])
 end
-redis.call('SET', 'zumbly:token:' .. ARGV[3], id)
-return {id, redis.call('HGET', 'zumbly:player:' .. id, 'name')}
+redis.call('SET', KEYS[3], ARGV[1])
+return {1, ARGV[1], redis.call('HGET', KEYS[2], 'name') or ''}
 )";
 
-// The players' names of board rows (member, score, member, score, ...), read in the same script.
-const char* kNames = R"(
-local hex = '0123456789abcdef'
-local mirror = {}
-for i = 1, 16 do mirror[hex:sub(i, i)] = hex:sub(17 - i, 17 - i) end
-local function names(rows)
-  local out = {}
-  for i = 1, #rows, 2 do
-    local id = rows[i]:sub(14):gsub('.', function(c) return mirror[c] or c end)
-    out[#out + 1] = redis.call('HGET', 'zumbly:player:' .. id, 'name') or ''
-  end
-  return out
-end
-)";
-
-// The board's size, its first rows and their players' names.
-const std::string kTop = std::string(kNames) + R"(
+// The board's size and first rows, and the rows' players' names when the caller named the
+// right rows: KEYS: board, then the players of the rows the caller expects; ARGV: the number of
+// rows, then the expected rows' members. {count, rows, names}, or {count, rows} when the rows
+// are not the expected ones.
+const char* kTop = R"(
 local rows = redis.call('ZREVRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
-return {redis.call('ZCARD', KEYS[1]), rows, names(rows)}
+local count = redis.call('ZCARD', KEYS[1])
+if #rows / 2 ~= #ARGV - 1 then return {count, rows} end
+for i = 1, #rows, 2 do
+  if rows[i] ~= ARGV[1 + (i + 1) / 2] then return {count, rows} end
+end
+local names = {}
+for i = 2, #KEYS do names[#names + 1] = redis.call('HGET', KEYS[i], 'name') or '' end
+return {count, rows, names}
 )";
 
 // KEYS: board, its member index, board, index, ...; ARGV: player, score, member.
@@ -85,9 +90,12 @@ end
 return 1
 )";
 
-// The rows from `n - 1` above the player's entry to `n - 1` below it, where it stands, and the
-// number of entries better than the first row.
-const std::string kAround = std::string(kNames) + R"(
+// The rows from `n - 1` above the player's entry to `n - 1` below it, where it stands, the
+// number of entries better than the first row, and the rows' players' names when the caller
+// named the right rows. KEYS: board, its member index, then the expected rows' players; ARGV:
+// player, n, then the expected rows' members. {count} when the player has no entry, else
+// {count, pos, lo, above, rows[, names]}.
+const char* kAround = R"(
 local count = redis.call('ZCARD', KEYS[1])
 local m = redis.call('HGET', KEYS[2], ARGV[1])
 if not m then return {count} end
@@ -98,7 +106,36 @@ local lo = pos - n1
 if lo < 0 then lo = 0 end
 local rows = redis.call('ZREVRANGE', KEYS[1], lo, pos + n1, 'WITHSCORES')
 local above = redis.call('ZCOUNT', KEYS[1], '(' .. rows[2], '+inf')
-return {count, pos, lo, above, rows, names(rows)}
+local result = {count, pos, lo, above, rows}
+if #rows / 2 ~= #ARGV - 2 then return result end
+for i = 1, #rows, 2 do
+  if rows[i] ~= ARGV[2 + (i + 1) / 2] then return result end
+end
+local names = {}
+for i = 3, #KEYS do names[#names + 1] = redis.call('HGET', KEYS[i], 'name') or '' end
+result[6] = names
+return result
+)";
+
+// A token bucket: KEYS: the bucket; ARGV: rate a second, burst. Redis's own clock, so every
+// server process counts on the same one. The bucket expires once it would be full again, when
+// it is the same as none. Answers 0 when a token was taken, else the milliseconds to wait.
+const char* kTake = R"(
+local rate, burst = tonumber(ARGV[1]), tonumber(ARGV[2])
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+local b = redis.call('HMGET', KEYS[1], 'tokens', 'at')
+local tokens, at = tonumber(b[1]), tonumber(b[2])
+if not tokens or not at then tokens, at = burst, now end
+if now > at then
+  tokens = math.min(burst, tokens + (now - at) * rate / 1000)
+  at = now
+end
+local wait = 0
+if tokens >= 1 then tokens = tokens - 1 else wait = math.ceil((1 - tokens) * 1000 / rate) end
+redis.call('HSET', KEYS[1], 'tokens', string.format('%.17g', tokens), 'at', string.format('%d', at))
+redis.call('PEXPIRE', KEYS[1], math.ceil((burst - tokens) * 1000 / rate) + 1000)
+return wait
 )";
 
 const char* kPutSlot = R"(
@@ -108,8 +145,18 @@ redis.call('HSET', KEYS[1], 'version', v + 1, 'data', ARGV[2])
 return {1, v + 1}
 )";
 
+// Owns one reply; moves, never copies, so a reply is freed exactly once.
 struct Reply {
   redisReply* r = nullptr;
+  Reply() = default;
+  Reply(Reply&& o) noexcept : r(std::exchange(o.r, nullptr)) {}
+  Reply& operator=(Reply&& o) noexcept {
+    if (this != &o) {
+      if (r) freeReplyObject(r);
+      r = std::exchange(o.r, nullptr);
+    }
+    return *this;
+  }
   ~Reply() {
     if (r) freeReplyObject(r);
   }
@@ -138,9 +185,17 @@ class RedisStore : public Store {
 
   Player SignIn(const std::string& deviceHash, const std::string& newId, const std::string& newName,
                 const std::string& tokenHash) override {
-    Reply r = Eval(kSignIn, {"zumbly:device:" + deviceHash}, {newId, newName, tokenHash, std::to_string(NowMs())});
-    if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2) throw StoreError("redis: sign-in gave no player");
-    return {ToStr(r.r->element[0]), ToStr(r.r->element[1])};
+    // The first try names the new player; a device that has one already answers with its id,
+    // and the second try names that one (a device's player never changes once made).
+    std::string id = newId;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Reply r = Eval(kSignIn, {"zumbly:device:" + deviceHash, PlayerKey(id), "zumbly:token:" + tokenHash},
+                     {id, newName, std::to_string(NowMs())});
+      if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 2) throw StoreError("redis: sign-in gave no player");
+      if (ToInt(r.r->element[0]) == 1 && r.r->elements == 3) return {ToStr(r.r->element[1]), ToStr(r.r->element[2])};
+      id = ToStr(r.r->element[1]);
+    }
+    throw StoreError("redis: sign-in found no player for the device");
   }
 
   std::optional<std::string> PlayerOfToken(const std::string& tokenHash) override {
@@ -187,29 +242,70 @@ class RedisStore : public Store {
   }
 
   BoardPage Top(const BoardKey& k, int n) override {
-    BoardPage page;
-    Reply r = Eval(kTop.c_str(), {BoardName(k)}, {std::to_string(n)});
-    if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) throw StoreError("redis: a board gave nothing");
-    page.playerCount = ToInt(r.r->element[0]);
-    const redisReply* rows = r.r->element[1];
-    const redisReply* names = r.r->element[2];
-    for (size_t i = 0; i + 1 < rows->elements && i / 2 < names->elements; i += 2) {
-      BoardRow row{0, PlayerOfMember(ToStr(rows->element[i])), ToInt(rows->element[i + 1]), ToStr(names->element[i / 2])};
-      row.rank = !page.rows.empty() && page.rows.back().score == row.score ? page.rows.back().rank : static_cast<int64_t>(i / 2 + 1);
-      page.rows.push_back(row);
+    const std::string board = BoardName(k);
+    // The rows this board showed last time are the best guess of the rows it shows now: then
+    // one call reads the rows and their names together.
+    std::vector<std::string> expected;
+    {
+      std::lock_guard<std::mutex> lock(topMutex_);
+      auto it = lastTop_.find({board, n});
+      if (it != lastTop_.end()) expected = it->second;
     }
-    return page;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+      std::vector<std::string> keys{board}, argv{std::to_string(n)};
+      for (const std::string& m : expected) {
+        keys.push_back(PlayerKey(PlayerOfMember(m)));
+        argv.push_back(m);
+      }
+      Reply r = Eval(kTop, keys, argv);
+      if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 2 || r.r->element[1]->type != REDIS_REPLY_ARRAY)
+        throw StoreError("redis: a board gave nothing");
+      const redisReply* rows = r.r->element[1];
+      if (r.r->elements < 3) {
+        expected = Members(rows);
+        continue;
+      }
+      const redisReply* names = r.r->element[2];
+      BoardPage page;
+      page.playerCount = ToInt(r.r->element[0]);
+      for (size_t i = 0; i + 1 < rows->elements && i / 2 < names->elements; i += 2) {
+        BoardRow row{0, PlayerOfMember(ToStr(rows->element[i])), ToInt(rows->element[i + 1]), ToStr(names->element[i / 2])};
+        row.rank = !page.rows.empty() && page.rows.back().score == row.score ? page.rows.back().rank : static_cast<int64_t>(i / 2 + 1);
+        page.rows.push_back(row);
+      }
+      std::lock_guard<std::mutex> lock(topMutex_);
+      if (lastTop_.size() > 256) lastTop_.clear();  // old days' boards and odd sizes go
+      lastTop_[{board, n}] = Members(rows);
+      return page;
+    }
+    throw StoreError("redis: a board changed under every read");
   }
 
   BoardPage Around(const BoardKey& k, const std::string& playerId, int n) override {
     BoardPage page;
-    Reply r = Eval(kAround.c_str(), {BoardName(k), BoardName(k) + ":members"}, {playerId, std::to_string(std::max(1, n))});
-    if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) throw StoreError("redis: a board window gave nothing");
-    page.playerCount = ToInt(r.r->element[0]);
-    if (r.r->elements < 6 || n <= 0) return page;
+    if (n <= 0) n = 1;
+    const std::string board = BoardName(k);
+    std::vector<std::string> expected;
+    const redisReply* rows = nullptr;
+    const redisReply* names = nullptr;
+    Reply r;
+    for (int attempt = 0; attempt < kReadAttempts && !names; ++attempt) {
+      std::vector<std::string> keys{board, board + ":members"}, argv{playerId, std::to_string(n)};
+      for (const std::string& m : expected) {
+        keys.push_back(PlayerKey(PlayerOfMember(m)));
+        argv.push_back(m);
+      }
+      r = Eval(kAround, keys, argv);
+      if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) throw StoreError("redis: a board window gave nothing");
+      page.playerCount = ToInt(r.r->element[0]);
+      if (r.r->elements < 5) return page;  // no entry of the player's
+      if (r.r->element[4]->type != REDIS_REPLY_ARRAY) throw StoreError("redis: a board window gave nothing");
+      rows = r.r->element[4];
+      if (r.r->elements >= 6) names = r.r->element[5];
+      else expected = Members(rows);
+    }
+    if (!names) throw StoreError("redis: a board changed under every read");
     const int64_t pos = ToInt(r.r->element[1]), lo = ToInt(r.r->element[2]), above = ToInt(r.r->element[3]);
-    const redisReply* rows = r.r->element[4];
-    const redisReply* names = r.r->element[5];
     struct Item {
       int64_t position;
       std::string player;
@@ -249,6 +345,10 @@ class RedisStore : public Store {
 
   void DeleteSlot(const std::string& playerId, const std::string& key) override { Reply r = Cmd({"DEL", SlotName(playerId, key)}); }
 
+  std::unique_ptr<RateLimiter> Limiter(const std::string& name, double rate, double burst) override {
+    return std::make_unique<Buckets>(*this, "zumbly:rate:" + name + ":", rate, burst);
+  }
+
   std::string StoredOnce(const std::string& name, const std::string& candidate) override {
     Reply set = Cmd({"SET", "zumbly:once:" + name, candidate, "NX"});
     Reply r = Cmd({"GET", "zumbly:once:" + name});
@@ -257,6 +357,37 @@ class RedisStore : public Store {
   }
 
  private:
+  // Token buckets in Redis, one key each, so every server process on this Redis takes from the
+  // same bucket: N servers behind a balancer allow what one allows, not N times as much.
+  class Buckets : public RateLimiter {
+   public:
+    Buckets(RedisStore& store, std::string prefix, double rate, double burst)
+        : store_(store), prefix_(std::move(prefix)), rate_(fmt::format("{}", rate)), burst_(fmt::format("{}", burst)), on_(rate > 0) {}
+    bool Take(const std::string& key, int* retryAfterSeconds) override {
+      if (!on_) return true;
+      Reply r = store_.Eval(kTake, {prefix_ + key}, {rate_, burst_});
+      if (r.r->type != REDIS_REPLY_INTEGER) throw StoreError("redis: a rate limit gave no answer");
+      if (r.r->integer <= 0) return true;
+      if (retryAfterSeconds) *retryAfterSeconds = static_cast<int>(std::max<long long>(1, (r.r->integer + 999) / 1000));
+      return false;
+    }
+
+   private:
+    RedisStore& store_;
+    std::string prefix_, rate_, burst_;
+    bool on_;
+  };
+
+  static constexpr int kReadAttempts = 8;
+
+  static std::string PlayerKey(const std::string& id) { return "zumbly:player:" + id; }
+  // The members of board rows (member, score, member, score, ...).
+  static std::vector<std::string> Members(const redisReply* rows) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < rows->elements; i += 2) out.push_back(ToStr(rows->element[i]));
+    return out;
+  }
+
   struct Conn {
     redisContext* c = nullptr;
     ~Conn() {
@@ -353,6 +484,8 @@ class RedisStore : public Store {
   static inline std::atomic<uint64_t> nextId_{1};
   std::mutex shaMutex_;
   std::map<const char*, std::string> shas_;
+  std::mutex topMutex_;
+  std::map<std::pair<std::string, int>, std::vector<std::string>> lastTop_;
 };
 
 }  // namespace

@@ -92,7 +92,7 @@ std::string CheckName(const std::string& name) {
   return {};
 }
 
-bool RateLimiter::Take(const std::string& key, int* retryAfterSeconds) {
+bool LocalRateLimiter::Take(const std::string& key, int* retryAfterSeconds) {
   if (rate_ <= 0) return true;
   auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -26,12 +26,21 @@ bool ValidSlotKey(const std::string& key);
 std::string CheckName(const std::string& name);
 
 // Token buckets by key (a token's hash, or an address): `rate` requests a second on average,
-// up to `burst` at once. rate <= 0 turns the limit off.
+// up to `burst` at once. rate <= 0 turns the limit off. Where the buckets live is the store's
+// choice (Store::Limiter): several server processes on one store share them.
 class RateLimiter {
  public:
-  RateLimiter(double rate, double burst) : rate_(rate), burst_(burst) {}
-  // True when the request may go on; else false and `retryAfterSeconds` says when it could.
-  bool Take(const std::string& key, int* retryAfterSeconds);
+  virtual ~RateLimiter() = default;
+  // True when the request may go on; else false and `retryAfterSeconds` (at least 1) says when
+  // it could.
+  virtual bool Take(const std::string& key, int* retryAfterSeconds) = 0;
+};
+
+// The buckets in this process's memory: right for a store only one server process uses.
+class LocalRateLimiter : public RateLimiter {
+ public:
+  LocalRateLimiter(double rate, double burst) : rate_(rate), burst_(burst) {}
+  bool Take(const std::string& key, int* retryAfterSeconds) override;
 
  private:
   struct Bucket {

@@ -12,34 +12,7 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr size_t kMaxSlotData = 64 * 1024;
-constexpr int kMaxIds = 100;
-
-// An answer that is already the client's: thrown by a handler, written by the exception handler.
-struct ApiError : std::exception {
-  ApiError(int s, std::string c, std::string m, int retry = 0, std::optional<int64_t> v = std::nullopt)
-      : status(s), code(std::move(c)), message(std::move(m)), retryAfter(retry), version(v) {}
-  const char* what() const noexcept override { return message.c_str(); }
-  int status;
-  std::string code, message;
-  int retryAfter = 0;
-  std::optional<int64_t> version;
-};
-
-const char* CodeOf(int status) {
-  switch (status) {
-    case 400: return "bad_request";
-    case 401: return "unauthorized";
-    case 404: return "not_found";
-    case 405: return "bad_request";
-    case 409: return "conflict";
-    case 413: return "too_large";
-    case 422: return "rejected";
-    case 429: return "rate_limited";
-    case 503: return "busy";
-    default: return status >= 500 ? "internal" : "bad_request";
-  }
-}
+[[noreturn]] void Limited(int wait, const char* message) { throw ApiError{429, "rate_limited", message, wait}; }
 
 void Answer(httplib::Response& res, int status, const json& body) {
   res.status = status;
@@ -53,39 +26,9 @@ void Write(httplib::Response& res, const ApiError& e) {
   Answer(res, e.status, body);
 }
 
-[[noreturn]] void Fail(int status, std::string message) { throw ApiError{status, CodeOf(status), std::move(message)}; }
-
-json Body(const httplib::Request& req) {
-  json j = json::parse(req.body, nullptr, false);
-  if (j.is_discarded()) Fail(400, "the body is not JSON");
-  if (!j.is_object()) Fail(400, "the body is not a JSON object");
-  return j;
-}
-
-std::string StringField(const json& j, const char* name) {
-  auto it = j.find(name);
-  if (it == j.end() || !it->is_string()) Fail(400, fmt::format("\"{}\" must be a string", name));
-  return it->get<std::string>();
-}
-
-int64_t IntField(const json& j, const char* name, int64_t lo, int64_t hi) {
-  auto it = j.find(name);
-  if (it == j.end() || !(it->is_number_integer() || it->is_number_unsigned()))
-    Fail(400, fmt::format("\"{}\" must be a whole number", name));
-  if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
-    Fail(400, fmt::format("\"{}\" is out of range", name));
-  int64_t v = it->get<int64_t>();
-  if (v < lo || v > hi) Fail(400, fmt::format("\"{}\" must be between {} and {}", name, lo, hi));
-  return v;
-}
-
-int RowsParam(const httplib::Request& req) {
-  if (!req.has_param("n")) return 10;
-  std::string s = req.get_param_value("n");
-  int n = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || p != s.data() + s.size() || n < 1 || n > 100) Fail(400, "n must be a whole number from 1 to 100");
-  return n;
+std::optional<std::string> Param(const httplib::Request& req, const char* name) {
+  if (!req.has_param(name)) return std::nullopt;
+  return req.get_param_value(name);
 }
 
 bool KnownCycle(const std::string& c) { return c == "daily" || c == "alltime" || c == "challenge"; }
@@ -117,12 +60,16 @@ Service::Service(Store& store, VerifyPool& pool, ServiceOptions o)
     : store_(store),
       pool_(pool),
       options_(std::move(o)),
-      tokens_(options_.tokenRate, options_.tokenBurst),
-      signins_(options_.signinRate, options_.signinBurst),
-      reads_(options_.readRate, options_.readBurst) {}
+      tokens_(store.Limiter("call", options_.tokenRate, options_.tokenBurst)),
+      signins_(store.Limiter("signin", options_.signinRate, options_.signinBurst)),
+      reads_(store.Limiter("read", options_.readRate, options_.readBurst)),
+      submissions_(store.Limiter("submit", options_.submitRate, options_.submitBurst)) {}
 
 void Service::Install(httplib::Server& svr) {
   // The player of the request's bearer token, after its rate limit.
+  struct Authed {
+    std::string player, tokenHash;
+  };
   auto authed = [this](const httplib::Request& req) {
     std::string h = req.get_header_value("Authorization");
     const std::string bearer = "Bearer ";
@@ -131,12 +78,12 @@ void Service::Install(httplib::Server& svr) {
     std::optional<std::string> player = store_.PlayerOfToken(hash);
     if (!player) Fail(401, "the bearer token is not known; sign in again");
     int wait = 0;
-    if (!tokens_.Take(hash, &wait)) throw ApiError{429, "rate_limited", "too many requests; slow down", wait};
-    return *player;
+    if (!tokens_->Take(hash, &wait)) Limited(wait, "too many requests; slow down");
+    return Authed{*player, hash};
   };
   auto open = [this](const httplib::Request& req) {
     int wait = 0;
-    if (!reads_.Take(req.remote_addr, &wait)) throw ApiError{429, "rate_limited", "too many requests; slow down", wait};
+    if (!reads_->Take(req.remote_addr, &wait)) Limited(wait, "too many requests; slow down");
   };
   auto board = [](const std::string& cycle, const BoardPage& page, int64_t day) {
     json entries = json::array();
@@ -149,10 +96,8 @@ void Service::Install(httplib::Server& svr) {
 
   svr.Post("/v1/signin", [this](const httplib::Request& req, httplib::Response& res) {
     int wait = 0;
-    if (!signins_.Take(req.remote_addr, &wait)) throw ApiError{429, "rate_limited", "too many sign-ins; slow down", wait};
-    json j = Body(req);
-    std::string device = StringField(j, "device_key");
-    if (!ValidDeviceKey(device)) Fail(400, "device_key must be 16 to 128 characters of A-Z a-z 0-9 _ -");
+    if (!signins_->Take(req.remote_addr, &wait)) Limited(wait, "too many sign-ins; slow down");
+    std::string device = ParseSignIn(req.body);
     std::string id = RandomHex(16);
     std::string token = RandomHex(32);  // 256 bits; only its hash is kept
     Player p = store_.SignIn(Sha256Hex("device " + device), id, "Player " + id.substr(0, 6), Sha256Hex(token));
@@ -160,37 +105,26 @@ void Service::Install(httplib::Server& svr) {
   });
 
   svr.Put("/v1/me/name", [this, authed](const httplib::Request& req, httplib::Response& res) {
-    std::string player = authed(req);
-    json j = Body(req);
-    std::string name = StringField(j, "name");
-    if (std::string why = CheckName(name); !why.empty()) Fail(400, why);
+    std::string player = authed(req).player;
+    std::string name = ParseName(req.body);
     if (!store_.SetName(player, name)) Fail(404, "the player is not known");
     Answer(res, 200, {{"player_id", player}, {"name", name}});
   });
 
   svr.Get("/v1/players", [this, open](const httplib::Request& req, httplib::Response& res) {
     open(req);
-    std::vector<std::string> ids;
-    std::string all = req.get_param_value("ids");
-    for (size_t i = 0; i <= all.size() && !all.empty();) {
-      size_t j = all.find(',', i);
-      if (j == std::string::npos) j = all.size();
-      if (j > i) ids.push_back(all.substr(i, j - i));
-      i = j + 1;
-    }
-    if (ids.size() > kMaxIds) Fail(400, fmt::format("at most {} ids at once", kMaxIds));
+    std::vector<std::string> ids = ParseIds(req.get_param_value("ids"));
     json players = json::array();
     for (const Player& p : store_.Players(ids)) players.push_back({{"player_id", p.id}, {"name", p.name}});
     Answer(res, 200, {{"players", players}});
   });
 
   svr.Post("/v1/scores", [this, authed](const httplib::Request& req, httplib::Response& res) {
-    std::string player = authed(req);
-    json j = Body(req);
-    int64_t score = IntField(j, "score", 0, INT64_MAX);
-    std::string cycle = StringField(j, "cycle");
-    if (cycle != "alltime" && cycle != "challenge") Fail(400, "cycle must be \"alltime\" or \"challenge\"");
-    std::string replay = StringField(j, "replay");
+    auto [player, tokenHash] = authed(req);
+    // A replay costs far more than a read: submissions have a tighter bucket of their own.
+    int wait = 0;
+    if (!submissions_->Take(tokenHash, &wait)) Limited(wait, "too many scores sent; send the next one later");
+    auto [score, cycle, replay] = ParseSubmission(req.body);
     Verdict v = pool_.Verify(replay);
     if (v.kind == Verdict::Kind::Busy) throw ApiError{503, "busy", "the server is busy replaying games; send it again shortly", 2};
     if (v.kind != Verdict::Kind::Played) Fail(422, v.error);
@@ -214,7 +148,7 @@ void Service::Install(httplib::Server& svr) {
     open(req);
     std::string cycle = req.matches[1];
     if (!KnownCycle(cycle)) Fail(404, "no such board; the boards are daily, alltime and challenge");
-    int n = RowsParam(req);
+    int n = ParseRows(Param(req, "n"));
     int64_t day = TodayUtc();
     Answer(res, 200, board(cycle, store_.Top(KeyOf(cycle, day), n), day));
   });
@@ -223,30 +157,25 @@ void Service::Install(httplib::Server& svr) {
     open(req);
     std::string cycle = req.matches[1];
     if (!KnownCycle(cycle)) Fail(404, "no such board; the boards are daily, alltime and challenge");
-    int n = RowsParam(req);
+    int n = ParseRows(Param(req, "n"));
     int64_t day = TodayUtc();
     Answer(res, 200, board(cycle, store_.Around(KeyOf(cycle, day), req.matches[2], n), day));
   });
 
   auto slotKey = [](const httplib::Request& req) {
-    std::string key = req.matches[1];
-    if (!ValidSlotKey(key)) Fail(400, "a slot key is 1 to 64 characters of A-Z a-z 0-9 _ . -");
-    return key;
+    return CheckedSlotKey(req.matches[1]);
   };
   svr.Get(R"(/v1/slots/([^/]+))", [this, authed, slotKey](const httplib::Request& req, httplib::Response& res) {
-    std::string player = authed(req);
+    std::string player = authed(req).player;
     std::string key = slotKey(req);
     std::optional<Slot> s = store_.GetSlot(player, key);
     if (!s) Fail(404, "nothing is stored under that key");
     Answer(res, 200, {{"key", key}, {"version", s->version}, {"data", s->data}});
   });
   svr.Put(R"(/v1/slots/([^/]+))", [this, authed, slotKey](const httplib::Request& req, httplib::Response& res) {
-    std::string player = authed(req);
+    std::string player = authed(req).player;
     std::string key = slotKey(req);
-    json j = Body(req);
-    int64_t version = IntField(j, "version", 0, INT64_MAX - 1);
-    std::string data = StringField(j, "data");
-    if (data.size() > kMaxSlotData) throw ApiError{413, "too_large", "a slot holds at most 64 KiB"};
+    auto [version, data] = ParseSlotWrite(req.body);
     bool stored = false;
     int64_t now = store_.PutSlot(player, key, version, data, &stored);
     if (!stored)
@@ -254,7 +183,7 @@ void Service::Install(httplib::Server& svr) {
     Answer(res, 200, {{"version", now}});
   });
   svr.Delete(R"(/v1/slots/([^/]+))", [this, authed, slotKey](const httplib::Request& req, httplib::Response& res) {
-    std::string player = authed(req);
+    std::string player = authed(req).player;
     std::string key = slotKey(req);
     store_.DeleteSlot(player, key);
     Answer(res, 200, {{"deleted", true}});

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "requests.h"
 #include "security.h"
 #include "store.h"
 #include "verify_pool.h"
@@ -18,6 +19,7 @@ struct ServiceOptions {
   double tokenRate = 20, tokenBurst = 60;     // per token, authenticated calls
   double signinRate = 5, signinBurst = 30;    // per address, sign-ins
   double readRate = 0, readBurst = 0;         // per address, calls without a token (0: no limit)
+  double submitRate = 0.2, submitBurst = 10;  // per token, score submissions (on top of the above)
   std::string challengeSecret;                // the daily challenge's seeds come from it
 };
 
@@ -37,7 +39,8 @@ class Service {
   Store& store_;
   VerifyPool& pool_;
   ServiceOptions options_;
-  RateLimiter tokens_, signins_, reads_;
+  // Kept by the store: in Redis they hold across every server process on it.
+  std::unique_ptr<RateLimiter> tokens_, signins_, reads_, submissions_;
 };
 
 }  // namespace zserver

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "security.h"
+
 namespace zserver {
 
 struct StoreError : std::runtime_error {
@@ -81,6 +83,14 @@ class Store {
   // A value stored once under `name`: the first caller's `candidate` wins, every later caller
   // (of any server process on the same store) gets that one.
   virtual std::string StoredOnce(const std::string& name, const std::string& candidate) = 0;
+
+  // The token buckets of one limit (`name`: which one, so limits never share a bucket). The
+  // default keeps them in this process, which is right for a store only one process opens; a
+  // store that several server processes share keeps them where every process counts alike.
+  virtual std::unique_ptr<RateLimiter> Limiter(const std::string& name, double rate, double burst) {
+    (void)name;
+    return std::make_unique<LocalRateLimiter>(rate, burst);
+  }
 };
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file);

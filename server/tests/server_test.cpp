@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fmt/format.h>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <cstdio>
@@ -320,6 +321,61 @@ TEST_P(ServerTest, RateLimitsPerToken) {
   // Sign-ins are limited per address: two were spent above, one more of the burst is left.
   EXPECT_EQ(CallJson(c, "POST", "/v1/signin", json{{"device_key", Key("cat")}}).status, 200);
   Response more = CallJson(c, "POST", "/v1/signin", json{{"device_key", Key("dan")}});
+  EXPECT_EQ(more.status, 429);
+  EXPECT_GE(std::atoi(more.retryAfter.c_str()), 60);
+}
+
+TEST_P(ServerTest, SubmissionsHaveATighterBucketOfTheirOwn) {
+  // Two submissions at once, then one every 100 s; reads keep their own budget. On Redis the
+  // flood goes to two server processes, which count it together.
+  const std::vector<std::string> limits{"--submit-rate", "0.01", "--submit-burst", "2"};
+  auto a = Start(limits);
+  std::unique_ptr<Server> b = redis_ ? Start(limits) : nullptr;
+  ASSERT_TRUE(a->Running() && (!b || b->Running()));
+  httplib::Client ca = a->Client();
+  std::optional<httplib::Client> cb;
+  if (b) cb.emplace(b->Client());
+  Signed ann = SignIn(ca, Key("ann"));
+  int refused = 0, limited = 0;
+  for (int i = 0; i < 6; ++i) {
+    httplib::Client& c = cb && i % 2 ? *cb : ca;
+    // The limit comes before the replay: a record that is no record shows which answered.
+    Response r = CallJson(c, "POST", "/v1/scores", Submit(10, "not a record"), ann.token);
+    if (r.status == 422) {
+      ++refused;
+    } else {
+      ++limited;
+      EXPECT_EQ(r.status, 429) << r.raw;
+      EXPECT_EQ(r.body["error"], "rate_limited");
+      EXPECT_GE(std::atoi(r.retryAfter.c_str()), 50) << r.retryAfter;
+    }
+    EXPECT_EQ(Call(c, "GET", "/v1/slots/none", "", ann.token).status, 404);  // the same token reads on
+    EXPECT_EQ(Call(c, "GET", "/v1/boards/daily/top").status, 200);
+  }
+  EXPECT_EQ(refused, 2);
+  EXPECT_EQ(limited, 4);
+  Signed bob = SignIn(cb ? *cb : ca, Key("bob"));
+  EXPECT_EQ(CallJson(ca, "POST", "/v1/scores", Submit(10, "not a record"), bob.token).status, 422);
+}
+
+TEST_P(ServerTest, RateLimitsHoldAcrossServerProcesses) {
+  if (!redis_) GTEST_SKIP() << "two server processes share a Redis store; an SQLite file belongs to one";
+  const std::vector<std::string> limits{"--rate", "0.5", "--burst", "4", "--signin-rate", "0.01", "--signin-burst", "3"};
+  auto a = Start(limits), b = Start(limits);
+  ASSERT_TRUE(a->Running() && b->Running());
+  httplib::Client ca = a->Client(), cb = b->Client();
+  Signed ann = SignIn(ca, Key("ann")), bob = SignIn(cb, Key("bob"));
+  int ok = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 8; ++i)
+    if (Call(i % 2 ? cb : ca, "GET", "/v1/slots/none", "", ann.token).status == 404) ++ok;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(ok, 4);
+  EXPECT_LE(ok, 4 + static_cast<int>(seconds * 0.5) + 1);  // one budget, not one per process
+  EXPECT_EQ(Call(cb, "GET", "/v1/slots/none", "", bob.token).status, 404);
+  // Sign-ins per address: two spent (one on each), one left, whichever process is asked.
+  EXPECT_EQ(CallJson(ca, "POST", "/v1/signin", json{{"device_key", Key("cat")}}).status, 200);
+  Response more = CallJson(cb, "POST", "/v1/signin", json{{"device_key", Key("dan")}});
   EXPECT_EQ(more.status, 429);
   EXPECT_GE(std::atoi(more.retryAfter.c_str()), 60);
 }

@@ -3,9 +3,12 @@
 // windows centred on a player that slide at the ends of the board. The Redis cases run on a
 // private redis-server.
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <set>
 #include <random>
 #include <thread>
 
@@ -176,7 +179,159 @@ TEST_P(StoreTest, SlotVersionsHoldUnderRacingWriters) {
   EXPECT_EQ(store_->PutSlot(Id(1), "record", 0, "fresh", &stored), 1);
 }
 
+TEST_P(StoreTest, RateLimitBucketsRefillAndTheirOwnKeys) {
+  // Two limits of the store, as two server processes on it would open them.
+  std::unique_ptr<RateLimiter> a = store_->Limiter("test", 0.01, 3), b = store_->Limiter("test", 0.01, 3);
+  std::unique_ptr<RateLimiter> other = store_->Limiter("other", 0.01, 3);
+  int wait = 0;
+  EXPECT_TRUE(a->Take("k", &wait));
+  EXPECT_TRUE(b->Take("k", &wait));
+  EXPECT_TRUE(a->Take("k", &wait));
+  wait = 0;
+  const bool shared = GetParam() == "redis";  // in memory, each limiter counts on its own
+  EXPECT_EQ(b->Take("k", &wait), !shared);
+  if (shared) {
+    EXPECT_GE(wait, 99);  // one token at 0.01 a second
+  }
+  EXPECT_TRUE(a->Take("another key", &wait));
+  EXPECT_TRUE(other->Take("k", &wait));  // another limit has buckets of its own
+  // A quick refill: spent, then good again a little later.
+  std::unique_ptr<RateLimiter> quick = store_->Limiter("quick", 20, 1);
+  EXPECT_TRUE(quick->Take("k", &wait));
+  EXPECT_FALSE(quick->Take("k", &wait));
+  EXPECT_EQ(wait, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_TRUE(quick->Take("k", &wait));
+  std::unique_ptr<RateLimiter> off = store_->Limiter("off", 0, 1);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(off->Take("k", &wait));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values("sqlite", "redis"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+// What a MONITOR of the private Redis saw: each command as its words, and whether a script sent it.
+struct Seen {
+  bool fromScript = false;
+  std::vector<std::string> words;
+};
+
+// The quoted words of one MONITOR line ("GET" "a\"b" ...), unescaped.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  for (size_t i = line.find(']'); i != std::string::npos && i < line.size(); ++i) {
+    if (line[i] != '"') continue;
+    std::string w;
+    for (++i; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] != '\\' || i + 1 >= line.size()) {
+        w += line[i];
+        continue;
+      }
+      char c = line[++i];
+      if (c == 'x' && i + 2 < line.size()) {
+        w += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        w += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == 'a' ? '\a' : c == 'b' ? '\b' : c;
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+// Every script of the Redis store touches only the keys its call names (as Redis asks of scripts,
+// and as a cluster or a proxy needs to route them): a MONITOR shows each command a script ran,
+// right after the EVALSHA that ran it.
+TEST(RedisScripts, TouchOnlyTheKeysTheyDeclare) {
+  if (!Redis::Available()) GTEST_SKIP() << "redis-server is not installed; the Redis store is not tested";
+  TempDir dir("redis_keys");
+  Redis redis(dir.path);
+  ASSERT_TRUE(redis.Running());
+  const std::string url = redis.Url();
+  const int port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
+  redisContext* mon = redisConnect("127.0.0.1", port);
+  ASSERT_TRUE(mon && !mon->err);
+  timeval shortWait{0, 200000};
+  redisSetTimeout(mon, shortWait);
+  redisReply* ok = static_cast<redisReply*>(redisCommand(mon, "MONITOR"));
+  ASSERT_TRUE(ok);
+  freeReplyObject(ok);
+  std::atomic<bool> done{false};
+  std::vector<Seen> seen;
+  std::thread reader([&] {
+    while (!done.load()) {
+      void* r = nullptr;
+      if (redisGetReply(mon, &r) != REDIS_OK || !r) {
+        mon->err = 0;  // a timeout: look at `done` and read on
+        continue;
+      }
+      auto* reply = static_cast<redisReply*>(r);
+      std::string line(reply->str, reply->len);
+      freeReplyObject(reply);
+      seen.push_back({line.find("[0 lua]") != std::string::npos, Words(line)});
+    }
+  });
+
+  auto store = OpenRedisStore(url);
+  Player ann = store->SignIn("device-ann", Id(1), "Player 1", "token-1");
+  store->SignIn("device-ann", Id(2), "Player 2", "token-2");  // known device: another player's key first
+  store->SignIn("device-bob", Id(3), "Player 3", "token-3");
+  store->SetName(ann.id, "Ann");
+  store->AddScore({{"daily", 9}, {"alltime", 0}}, Id(1), 50, 1000);
+  store->AddScore({{"daily", 9}, {"alltime", 0}}, Id(3), 70, 2000);
+  store->Top({"alltime", 0}, 10);
+  store->Top({"alltime", 0}, 10);  // the rows it guessed from the first read
+  store->AddScore({{"alltime", 0}}, Id(1), 90, 3000);
+  store->Top({"alltime", 0}, 10);  // a wrong guess: read again with the right players
+  store->Around({"alltime", 0}, Id(3), 3);
+  store->Around({"alltime", 0}, Id(9), 3);
+  bool stored = false;
+  store->PutSlot(Id(1), "record", 0, "data", &stored);
+  store->Limiter("call", 1, 2)->Take("token-1", nullptr);
+  EXPECT_EQ(store->Top({"alltime", 0}, 10).rows.at(0).name, "Ann");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  done = true;
+  reader.join();
+  redisFree(mon);
+
+  std::set<std::string> declared;
+  int scripts = 0, scriptCommands = 0;
+  for (const Seen& s : seen) {
+    if (s.words.empty()) continue;
+    std::string command = s.words[0];
+    std::transform(command.begin(), command.end(), command.begin(), ::toupper);
+    if (!s.fromScript) {
+      declared.clear();
+      if (command == "EVALSHA" || command == "EVAL") {
+        ++scripts;
+        ASSERT_GE(s.words.size(), 3u);
+        const size_t n = std::stoul(s.words[2]);
+        for (size_t i = 0; i < n && 3 + i < s.words.size(); ++i) declared.insert(s.words[3 + i]);
+      }
+      continue;
+    }
+    ++scriptCommands;
+    if (command == "TIME") continue;
+    ASSERT_GE(s.words.size(), 2u) << command;
+    EXPECT_TRUE(declared.count(s.words[1])) << command << " on the undeclared key " << s.words[1];
+  }
+  EXPECT_GE(scripts, 12);
+  EXPECT_GE(scriptCommands, 30);
+
+  // A rate-limit bucket goes away by itself once it would be full again: one token of two spent
+  // at one a second is back within a second (and a second's grace).
+  redisContext* c = redisConnect("127.0.0.1", port);
+  ASSERT_TRUE(c && !c->err);
+  auto* ttl = static_cast<redisReply*>(redisCommand(c, "PTTL zumbly:rate:call:token-1"));
+  ASSERT_TRUE(ttl && ttl->type == REDIS_REPLY_INTEGER);
+  EXPECT_GT(ttl->integer, 0);
+  EXPECT_LE(ttl->integer, 2000);
+  freeReplyObject(ttl);
+  redisFree(c);
+}
 
 }  // namespace
