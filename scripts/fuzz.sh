@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 seconds="${FUZZ_SECONDS:-5}"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  names=(catalogue saved_board prefs_file settings player_record tables utf8 command_line)
+  names=(catalogue saved_board prefs_file settings player_record tables utf8 command_line server_input)
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZUMBLY_FUZZ=ON
