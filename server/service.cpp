@@ -134,7 +134,9 @@ void Service::Install(httplib::Server& svr) {
     if (cycle == "challenge") {
       if (v.seed != ChallengeSeed(options_.challengeSecret, day))
         Fail(422, fmt::format("the game was not played on the challenge seed of {}", DayText(day)));
-      if (v.game != 1) Fail(422, "a challenge score is the first game played on the challenge seed");
+      // The board compares players who faced the same pieces: the record must begin where the
+      // day's seed begins, not at a later state of it nor from a stored board of its own choice.
+      if (!v.fromSeed) Fail(422, fmt::format("a challenge game must face the pieces of the day's seed: {}", v.notFromSeed));
       boards.push_back(KeyOf("challenge", day));
     } else {
       boards.push_back(KeyOf("daily", day));

@@ -99,7 +99,7 @@ Verdict VerifyPool::Verify(const std::string& record) {
   size_t index;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (idle_.empty() && waiting_ >= queue_) return {Verdict::Kind::Busy, 0, 1, 0, "the server is busy replaying games"};
+    if (idle_.empty() && waiting_ >= queue_) return {Verdict::Kind::Busy, 0, 0, false, {}, "the server is busy replaying games"};
     ++waiting_;
     freed_.wait(lock, [this] { return !idle_.empty(); });
     --waiting_;
@@ -109,7 +109,7 @@ Verdict VerifyPool::Verify(const std::string& record) {
   Worker& w = workers_[index];
   Verdict v;
   if (w.pid <= 0 && !Start(w)) {
-    v = {Verdict::Kind::Failed, 0, 1, 0, "the replay could not be started"};
+    v = {Verdict::Kind::Failed, 0, 0, false, {}, "the replay could not be started"};
   } else {
     v = Ask(w, record);
   }
@@ -127,7 +127,7 @@ Verdict VerifyPool::Ask(Worker& w, const std::string& record) {
     std::fprintf(stderr, "zumbly-server: replay worker %d %s; starting another\n", static_cast<int>(w.pid), why);
     Stop(w);
     Start(w);
-    return Verdict{Verdict::Kind::Failed, 0, 1, 0, "the replay could not be played to its end"};
+    return Verdict{Verdict::Kind::Failed, 0, 0, false, {}, "the replay could not be played to its end"};
   };
   // A worker that died while idle is no fault of this record: it gets one fresh worker.
   const std::string message = std::to_string(record.size()) + "\n" + record;
@@ -158,8 +158,9 @@ Verdict VerifyPool::Ask(Worker& w, const std::string& record) {
   if (j.value("ok", false)) {
     v.kind = Verdict::Kind::Played;
     v.score = j.value("score", 0);
-    v.game = j.value("game", 1);
     v.seed = j.value("seed", 0ull);
+    v.fromSeed = j.value("from_seed", false);
+    v.notFromSeed = j.value("not_from_seed", std::string());
   } else {
     v.kind = Verdict::Kind::Refused;
     v.error = j.value("error", std::string("the replay record was refused"));
@@ -205,7 +206,11 @@ int RunVerifyWorker() {
     } else {
       zumbly::ReplayOutcome o = zumbly::PlayReplay(record);
       if (o.status == zumbly::ReplayOutcome::Status::Played)
-        answer = {{"ok", true}, {"score", o.score}, {"game", record.game}, {"seed", record.seed}};
+      {
+        std::string notFromSeed;
+        const bool fromSeed = zumbly::StartsFromItsSeed(record, &notFromSeed);
+        answer = {{"ok", true}, {"score", o.score}, {"seed", record.seed}, {"from_seed", fromSeed}, {"not_from_seed", notFromSeed}};
+      }
       else
         answer = {{"ok", false}, {"error", o.error}};
     }

@@ -18,8 +18,11 @@ struct Verdict {
   enum class Kind { Played, Refused, Busy, Failed };
   Kind kind = Kind::Failed;
   int score = 0;
-  int game = 1;
   unsigned long long seed = 0;
+  // Played: whether the game faced exactly the pieces its seed gives (it starts from the seed's
+  // own random state with no stored board); if not, `notFromSeed` says why.
+  bool fromSeed = false;
+  std::string notFromSeed;
   std::string error;  // for Refused and Failed: one line a player may read
 };
 

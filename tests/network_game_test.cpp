@@ -162,6 +162,21 @@ TEST(NetworkGame, TheDailyChallengePlaysTheServersSeed) {
   // The challenge's game is not an all-time game.
   EXPECT_EQ(Zumbly(fmt::format("--leaderboard alltime --server {}", url)).out, "");
 
+  // Again in the same folder, whose last game left its next pieces stored: the challenge still
+  // faces the day's own pieces (the server takes it), and the run's second game, which does not,
+  // is an ordinary all-time game.
+  Outcome again =
+      Zumbly(fmt::format("--headless --daily-challenge --games 2 --server {} --data-dir {}", url, (tmp.path / "game").string()));
+  ASSERT_EQ(again.code, 0) << again.err;
+  std::vector<Json> overAgain = Lines(again.out, "game_over");
+  ASSERT_EQ(overAgain.size(), 2u);
+  EXPECT_EQ(overAgain[0]["score"], over[0]["score"]);  // the same pieces and the same bot: the same game
+  EXPECT_EQ(Count(again.err, "the game server took the score"), 2) << again.err;
+  EXPECT_EQ(Lines(Zumbly(fmt::format("--leaderboard challenge --server {}", url)).out).size(), 1u);
+  std::vector<Json> allTime = Lines(Zumbly(fmt::format("--leaderboard alltime --server {}", url)).out);
+  ASSERT_EQ(allTime.size(), 1u);
+  EXPECT_EQ(allTime[0]["score"], overAgain[1]["score"]);
+
   // Without the server: one line says so, and a normal game is played.
   Outcome offline = Zumbly(fmt::format("--headless --daily-challenge --server {}", Url(zharness::FreePort())));
   EXPECT_EQ(offline.code, 0) << offline.err;

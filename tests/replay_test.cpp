@@ -17,6 +17,7 @@
 
 #include "support/run_zumbly.h"
 #include "content/replay_record.h"
+#include "engine/random.h"
 #include "game/saved_board.h"
 
 using namespace zumbly;
@@ -69,8 +70,21 @@ TEST(Replay, BotGamesReplayToTheSameGameOverLine) {
     ASSERT_EQ(played.code, 0) << played.err;
     std::vector<nlohmann::json> want = GameOvers(played.out);
     ASSERT_EQ(want.size(), 2u);
-    // The second game's record holds the first game too: it starts where the first one left off.
+    // Each game's record is that game alone: the second begins where the first left the random
+    // generator and the stored board, and its frames count from there.
     const fs::path files[] = {rec, fs::path(rec.string() + ".2")};
+    ReplayRecord first, second;
+    std::string why;
+    ASSERT_TRUE(LoadReplay(files[0].string(), &first, &why)) << why;
+    ASSERT_TRUE(LoadReplay(files[1].string(), &second, &why)) << why;
+    EXPECT_EQ(second.version, kReplayVersion);
+    EXPECT_EQ(second.game, 2);
+    EXPECT_EQ(first.random, engine::Random::StateForSeed(static_cast<uint64_t>(c.seed)));
+    EXPECT_NE(second.random, first.random);
+    EXPECT_FALSE(second.board.empty());  // the pieces the first game's end left to come next
+    EXPECT_EQ(second.seed, first.seed);
+    ASSERT_FALSE(second.inputs.empty());
+    EXPECT_LT(second.inputs.front().frame, first.endFrame);
     for (int g = 0; g < 2; ++g) {
       Outcome replayed = Zumbly("--replay " + files[g].string());
       ASSERT_EQ(replayed.code, 0) << c.bot << " game " << g + 1 << ": " << replayed.err;
@@ -102,7 +116,7 @@ TEST(Replay, BrokenRecordsAreRefusedWithOneLine) {
   std::string flipped = good;
   flipped[good.size() / 2] ^= 0x01;
   std::string version = good;
-  version.replace(0, std::string("zumbly-replay 2").size(), "zumbly-replay 9");
+  version.replace(0, fmt::format("zumbly-replay {}", kReplayVersion).size(), "zumbly-replay 9");
   std::string flavour = good;
   flavour.replace(flavour.find("flavour fp1"), 11, "flavour fp9");
   struct Case {
@@ -191,9 +205,86 @@ TEST(Replay, ARecordCannotStartFromPiecesOrPoints) {
   EXPECT_EQ(back.board, r.board);
 }
 
+TEST(Replay, AnOlderRecordOfAWholeRunStillVerifies) {
+  // Recorded by the build before records held one game each: the second game of a run, whose
+  // record holds the run from its first game on (what a queue of unsent scores may still hold).
+  const std::string dir = std::string(ZUMBLY_SOURCE_DIR) + "/tests/fixtures/replay/";
+  ReplayRecord r;
+  std::string why;
+  ASSERT_TRUE(LoadReplay(dir + "v2_random_seed8_game2.zrec", &r, &why)) << why;
+  EXPECT_EQ(r.version, 2);
+  EXPECT_EQ(r.game, 2);
+  Outcome replayed = Zumbly("--replay " + dir + "v2_random_seed8_game2.zrec");
+  ASSERT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_EQ(GameOvers(replayed.out), GameOvers(Read(dir + "v2_random_seed8_game2.want")));
+  // Written back, it is the same version-2 text, byte for byte.
+  EXPECT_EQ(FormatReplay(r), Read(dir + "v2_random_seed8_game2.zrec"));
+}
+
+TEST(Replay, ARecordNamesWhetherItFacedItsSeedsOwnPieces) {
+  ReplayRecord fresh;
+  fresh.flavour = BuildFlavour();
+  fresh.seed = 42;
+  fresh.random = engine::Random::StateForSeed(42);
+  fresh.endFrame = 10;
+  const std::string stored = R"({"CurrentFruit":3,"NextFruit":1,"Fruits":[],"IsLastChanceUsed":false,"Score":0})";
+  struct Case {
+    const char* name;
+    int version;
+    uint64_t random;
+    std::string board;
+    int game;
+    const char* said;  // empty: it did
+  };
+  const Case cases[] = {
+      {"its seed's start", 3, fresh.random, "", 1, ""},
+      {"a later state", 3, fresh.random + 2, "", 1, "later state"},
+      {"a stored board", 3, fresh.random, stored, 1, "stored board"},
+      {"an old run's first game", 2, 0, "", 1, ""},
+      {"an old run's later game", 2, 0, "", 2, "not the first game"},
+      {"an old run from a stored board", 2, 0, stored, 1, "stored board"},
+  };
+  for (const Case& c : cases) {
+    ReplayRecord r = fresh;
+    r.version = c.version;
+    r.random = c.random;
+    r.board = c.board;
+    r.game = c.game;
+    ReplayRecord back;
+    std::string why;
+    ASSERT_TRUE(ParseReplay(FormatReplay(r), &back, &why)) << c.name << ": " << why;
+    EXPECT_EQ(StartsFromItsSeed(back, &why), std::string(c.said).empty()) << c.name;
+    if (*c.said) {
+      EXPECT_NE(why.find(c.said), std::string::npos) << c.name << ": " << why;
+    }
+  }
+}
+
+TEST(Replay, ARandomStateThatIsNotOneIsRefused) {
+  ReplayRecord r;
+  r.flavour = BuildFlavour();
+  r.random = 7;
+  r.endFrame = 10;
+  const std::string good = FormatReplay(r);
+  for (const char* state : {"0000000000000000", "12345", "000000000000000g"}) {
+    std::string text = good;
+    const size_t at = text.find("random ") + 7;
+    text.replace(at, text.find('\n', at) - at, state);
+    text.erase(text.rfind("checksum"));
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
+    text += fmt::format("checksum {:016x}\n", h);
+    ReplayRecord back;
+    std::string why;
+    EXPECT_FALSE(ParseReplay(text, &back, &why)) << state;
+    EXPECT_NE(why.find("random state"), std::string::npos) << state << ": " << why;
+  }
+}
+
 TEST(Replay, VersionOneRecordsStillLoad) {
   // Written before records named their start board: read as starting without one.
   ReplayRecord r;
+  r.version = 2;
   r.flavour = BuildFlavour();
   r.endFrame = 10;
   std::string text = FormatReplay(r);

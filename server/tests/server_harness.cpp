@@ -229,4 +229,32 @@ const Game& RecordedGame(uint64_t seed) {
   return games.emplace(seed, std::move(g)).first->second;
 }
 
+std::vector<Game> RecordedRun(uint64_t seed, int games, const fs::path& dataDir) {
+  TempDir dir("run_" + std::to_string(seed));
+  const fs::path rec = dir.path / "game.zrec";
+  std::string cmd = std::string(ZUMBLY_BINARY) + " --headless --games " + std::to_string(games) + " --bot greedy --seed " +
+                    std::to_string(seed) + " --record " + rec.string() +
+                    (dataDir.empty() ? std::string() : " --data-dir " + dataDir.string()) + " 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot run the game");
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  ::pclose(p);
+  std::vector<Game> run;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object() || j.value("event", "") != "game_over") continue;
+    Game g;
+    g.score = j["score"];
+    const size_t n = run.size() + 1;
+    g.record = ReadFile(n == 1 ? rec : fs::path(rec.string() + "." + std::to_string(n)));
+    if (g.record.empty()) throw std::runtime_error("the game wrote no record");
+    run.push_back(std::move(g));
+  }
+  if (run.size() != static_cast<size_t>(games)) throw std::runtime_error("the run did not finish its games");
+  return run;
+}
+
 }  // namespace zharness

@@ -84,6 +84,9 @@ struct Game {
   int score = 0;
 };
 const Game& RecordedGame(uint64_t seed);
+// Every game of one headless run of the greedy bot on `seed` (not cached), in a data folder when
+// one is given, so that a run there starts from what the folder's last game left.
+std::vector<Game> RecordedRun(uint64_t seed, int games, const fs::path& dataDir = {});
 
 std::string ReadFile(const fs::path& p);
 

@@ -229,6 +229,32 @@ TEST_P(ServerTest, TheDailyChallengeTakesOnlyItsSeed) {
   // A challenge game lands on its own board only.
   EXPECT_EQ(Call(c, "GET", "/v1/boards/daily/top").body["player_count"], 0);
   EXPECT_EQ(CallJson(c, "POST", "/v1/scores", Submit(1, today.record, "weekly"), ann.token).status, 400);
+
+  // Honest records of games on the day's seed that did not face the day's pieces: a later game of
+  // a run (the generator had moved on), and a first game in a folder that played before (its first
+  // two pieces came from the stored board). Each replays to its score, and each is refused.
+  TempDir tmp("challenge_fair");
+  const std::vector<Game> run = RecordedRun(seed, 2);
+  RecordedRun(seed, 1, tmp.path);
+  const std::vector<Game> resumed = RecordedRun(seed, 1, tmp.path);
+  struct Case {
+    const char* name;
+    const Game& game;
+    const char* said;
+  };
+  const Case unfair[] = {{"a later game of its run", run[1], "later state of the random generator"},
+                         {"a stored board's pieces", resumed[0], "stored board"}};
+  Signed bea = SignIn(c, Key("bea"));
+  for (const Case& u : unfair) {
+    Response r = CallJson(c, "POST", "/v1/scores", Submit(u.game.score, u.game.record, "challenge"), bea.token);
+    EXPECT_EQ(r.status, 422) << u.name << ": " << r.raw;
+    EXPECT_NE(r.raw.find("the pieces of the day's seed"), std::string::npos) << u.name << ": " << r.raw;
+    EXPECT_NE(r.raw.find(u.said), std::string::npos) << u.name << ": " << r.raw;
+    // The same game is a fair all-time score: the replay itself was good.
+    EXPECT_EQ(CallJson(c, "POST", "/v1/scores", Submit(u.game.score, u.game.record, "alltime"), bea.token).status, 201) << u.name;
+  }
+  EXPECT_EQ(run[0].record, today.record);  // the run's first game is the day's own
+  EXPECT_EQ(Call(c, "GET", "/v1/boards/challenge/top").body["player_count"], 1);
 }
 
 TEST_P(ServerTest, SlotsRefuseAnOldVersion) {

@@ -19,6 +19,7 @@
 #include "game/game_manager.h"
 #include "presentation/timeline.h"
 #include "services/event_log.h"
+#include "services/ad_manager.h"
 #include "services/network_platform.h"
 #include "services/platform.h"
 #include "ui/popup.h"
@@ -64,18 +65,33 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   ResetProcessState();
   if (!o.dataDir.empty()) engine::PlayerPrefs::OpenDataDir(o.dataDir);
 
-  GameAssets assets;
-  assets.ResetVariables();
-  assets.services.player = o.player;
-  assets.services.server = o.server;
-  assets.services.announceScores = true;
-  {
+  const ReplayRecord* replay = o.replay;
+  // Records of version 3 hold one game each, so every game of a run is played on an engine of
+  // its own, built as the run's first one is: what the next game starts from is then only what
+  // its record names (the generator's state and the stored board), and a replay of it plays that
+  // game alone. An older record's run played all its games on one engine, and is replayed so.
+  const bool wholeRun = replay && replay->version < 3;
+  const int games = replay ? (wholeRun ? replay->game : 1) : o.games;
+  double simSeconds = 0;
+  int dropsBefore = 0;  // drops of the earlier engines' games
+  bool stop = false;
+  for (int engineGame = 1; !stop && result.gamesFinished < games; ++engineGame) {
+    if (engineGame > 1) ResetProcessStateBetweenGames();
+    GameAssets assets;
+    assets.ResetVariables();
+    assets.services.player = o.player;
+    assets.services.server = o.server;
+    assets.services.announceScores = true;
     engine::Engine engine;
     engine.SetClock(SimulatedClock());
     engine::Screen::SetSize(1080, 1920);
     ScriptedPointer pointer;
     engine.SetBackend(&pointer);
-    engine::Random::InitState(o.seed);
+    // The first game begins from the seed (or from the state its record names); each later one
+    // where the one before left the generator.
+    if (replay && !wholeRun) engine::Random::SetState(replay->random);
+    else if (engineGame == 1) engine::Random::InitState(o.seed);
+    const uint64_t randomAtStart = engine::Random::State();
 
     BuildServices(assets);
     {
@@ -90,8 +106,15 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     }
     if (SceneController* sc = SceneController::Instance()) sc->SetCurrentSceneName(kInGameScene);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
-    // The board the run starts from: a replay's comes from its record, as the recorded run found it.
-    if (o.replay && !o.replay->board.empty()) engine::PlayerPrefs::SetString(GameManager::kGameDataKey, o.replay->board);
+    // The board the game starts from: a replay's comes from its record, as the recorded run found it.
+    if (replay && !replay->board.empty()) engine::PlayerPrefs::SetString(GameManager::kGameDataKey, replay->board);
+    // The daily challenge is the same pieces for everyone: the first two come from the day's seed,
+    // not from the stored empty board the last game left (it holds nothing else worth keeping).
+    // A board with pieces on it is the player's game in progress: kept, and played on.
+    const bool challenge = !replay && engineGame == 1 && o.cycle == "challenge";
+    if (challenge && engine::PlayerPrefs::HasKey(GameManager::kGameDataKey) &&
+        RecordableStartBoard(engine::PlayerPrefs::GetString(GameManager::kGameDataKey, ""), nullptr))
+      engine::PlayerPrefs::DeleteKey(GameManager::kGameDataKey);
     const std::string startBoard = engine::PlayerPrefs::GetString(GameManager::kGameDataKey, "");
     InGameScene scene;
     HeadlessPopups popups;
@@ -103,15 +126,16 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     GameManager* gm = scene.controller;
     bool ended = false;
     engine::Subscription endedSub = gm->OnGameEnded().SubscribeLambda([&ended] { ended = true; });
-    AutoplayBot bot(o.bot == "greedy", gm, &pointer, o.seed);
+    // The bot's own choices: the run's seed for the first game, a step on from it for each later one.
+    AutoplayBot bot(o.bot == "greedy", gm, &pointer, o.seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(engineGame - 1));
 
     engine.Frame(kFrame);  // the controller starts and restores the saved board
     int restored = 0;
     for (Fruit* f : Fruit::ActivatedFruits()) restored += f == gm->CurrentFruit() ? 0 : 1;
-    const ReplayRecord* replay = o.replay;
+    Fruit::Stats() = {};
     if (replay) {
       assets.cloudData.MaxScore = replay->best;  // what the recorded run's stored best was
-    } else {
+    } else if (engineGame == 1) {
       json start;
       start["event"] = "start";
       start["resumed_pieces"] = restored;
@@ -125,19 +149,20 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       out << start.dump() << std::endl;
     }
 
-    // Every input that reaches the board, on the frame of the run it came: the replay record.
+    // Every input that reaches the board, on the frame of this engine's play it came: the replay record.
     int64_t frame = 0;
     ReplayRecord record;
     // With a game server every game is recorded, in memory at least: it takes a score only with
     // its record.
     bool recording = !replay && (!o.recordPath.empty() || !o.server.empty());
     if (recording && (restored > 0 || !RecordableStartBoard(startBoard, nullptr))) {
-      engine::Log::Warning("the run resumes a saved board, which a replay record cannot hold; not recording");
+      engine::Log::Warning("the game resumes a saved board, which a replay record cannot hold; not recording");
       recording = false;
     }
     if (recording) {
       record.flavour = BuildFlavour();
       record.seed = o.seed;
+      record.random = randomAtStart;
       record.ads = o.ads;
       record.best = assets.cloudData.MaxScore;
       record.board = startBoard;
@@ -156,8 +181,9 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     int dropsAtGameStart = gm->dropCount();
     auto gameWallStart = std::chrono::steady_clock::now();
     bool tapDown = false;
-    const int games = replay ? replay->game : o.games;
-    while (result.gamesFinished < games) {
+    // A whole-run replay plays every game of the run here; otherwise this engine plays one.
+    const int lastGameHere = wholeRun ? games : result.gamesFinished + 1;
+    while (result.gamesFinished < lastGameHere) {
       // The bot says yes to the last chance and taps the highest piece; it dismisses the
       // network notice of a failed ad. Otherwise it drops pieces.
       // A replay answers the popups as the run did; its taps on the board come from the record.
@@ -186,10 +212,12 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       if (replay && frame > replay->endFrame) {
         engine::Log::Warning("the replayed game did not end on frame {} as its record says", replay->endFrame);
         result.replayDiverged = true;
+        stop = true;
         break;
       }
-      if (o.drops >= 0 && gm->dropCount() >= o.drops) {
+      if (o.drops >= 0 && dropsBefore + gm->dropCount() >= o.drops) {
         engine.SendApplicationQuit();  // saves the board exactly as quitting does
+        stop = true;
         break;
       }
       double played = engine.timeState().unscaledTime - gameStart;
@@ -212,7 +240,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       line["sim_seconds"] = std::round(played * 1000.0) / 1000.0;
       line["wall_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gameWallStart).count();
       ++result.gamesFinished;
-      if (!replay || result.gamesFinished == replay->game) out << line.dump() << std::endl;
+      if (!replay || result.gamesFinished == games) out << line.dump() << std::endl;
       if (recording) {
         record.game = result.gamesFinished;
         record.endFrame = frame;
@@ -223,10 +251,14 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
         }
         Platform* platform = Platform::Instance();
         if (auto* net = platform ? dynamic_cast<NetworkPlatform*>(platform->Backend()) : nullptr)
-          net->SubmitGame(assets.score.Value(), o.cycle, FormatReplay(record));
+          // Only the run's first game faces the day's pieces; the later ones are ordinary games.
+          net->SubmitGame(assets.score.Value(), challenge || o.cycle != "challenge" ? o.cycle : std::string("alltime"),
+                          FormatReplay(record));
       }
       if (result.gamesFinished >= games) break;
-      // A tap on the finished board starts the next game.
+      // A tap on the finished board starts the next game: the board resets (storing the pieces
+      // that come next) and an interstitial may show. The next game then begins on an engine of
+      // its own from what this left, unless a whole run is replayed here.
       ended = false;
       Fruit::Stats() = {};
       gm->ForceResume();
@@ -234,13 +266,21 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       gameStart = engine.timeState().unscaledTime;
       dropsAtGameStart = gm->dropCount();
       gameWallStart = std::chrono::steady_clock::now();
+      if (result.gamesFinished < lastGameHere) continue;
+      AdManager* adManager = AdManager::Instance();
+      for (int wait = 0; adManager && adManager->IsInterstitialAdPlaying() && wait < 60 * 60; ++wait) engine.Frame(kFrame);
+      break;
     }
     gm->SetBoardInputWatcher(nullptr);
     gm->SetBoardInputFeed(nullptr);
-    result.drops = gm->dropCount();
-    result.simSeconds = engine.timeState().unscaledTime;
+    dropsBefore += gm->dropCount();
+    simSeconds += engine.timeState().unscaledTime;
+    // The game is over and its board stored: what the next game starts from is in the
+    // preferences, as quitting after it would leave them.
     engine.SetBackend(nullptr);
   }
+  result.drops = dropsBefore;
+  result.simSeconds = simSeconds;
   engine::PlayerPrefs::SetStore(nullptr);  // closing commits what is pending
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return result;

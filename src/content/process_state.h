@@ -9,4 +9,9 @@ namespace zumbly {
 // quiet stand-ins) and the shared pieces' palette. Call with no Engine running.
 void ResetProcessState();
 
+// The same reset between two games of one run that each get an engine of their own, leaving
+// what the run carries from one game to the next: the random generator's state and the stored
+// preferences (with the saved board and the player record in them). Call with no Engine running.
+void ResetProcessStateBetweenGames();
+
 }  // namespace zumbly

@@ -1,5 +1,6 @@
 #include "content/replay_record.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/float_path.h"
+#include "engine/random.h"
 #include "game/saved_board.h"
 
 namespace zumbly {
@@ -95,10 +97,24 @@ bool RecordableStartBoard(const std::string& board, std::string* why) {
   return false;
 }
 
+bool StartsFromItsSeed(const ReplayRecord& r, std::string* why) {
+  std::string reason;
+  if (r.version >= 3 && r.random != engine::Random::StateForSeed(r.seed))
+    reason = "it starts from a later state of the random generator than its seed gives";
+  else if (!r.board.empty()) reason = "it starts from a stored board, which names its first two pieces";
+  else if (r.version < 3 && r.game != 1) reason = "it is not the first game played on its seed";
+  else return true;
+  if (why) *why = reason;
+  return false;
+}
+
 std::string FormatReplay(const ReplayRecord& r) {
-  std::string s = fmt::format("{} {}\nflavour {}\nseed {}\nads {}\nbest {}\nboard {}\ngame {}\nend {}\ninputs {}\n",
-                              kMagic, kReplayVersion, r.flavour, r.seed, HouseAdFillName(r.ads), r.best,
-                              r.board.empty() ? std::string("-") : r.board, r.game, r.endFrame, r.inputs.size());
+  const int version = std::clamp(r.version, 1, kReplayVersion);
+  std::string s = fmt::format("{} {}\nflavour {}\nseed {}\n", kMagic, version, r.flavour, r.seed);
+  if (version >= 3) s += fmt::format("random {:016x}\n", r.random);
+  s += fmt::format("ads {}\nbest {}\n", HouseAdFillName(r.ads), r.best);
+  if (version >= 2) s += fmt::format("board {}\n", r.board.empty() ? std::string("-") : r.board);
+  s += fmt::format("game {}\nend {}\ninputs {}\n", r.game, r.endFrame, r.inputs.size());
   for (const ReplayInput& in : r.inputs) {
     if (in.input.kind == GameManager::BoardInput::Kind::Drop) s += fmt::format("{} d\n", in.frame);
     else
@@ -132,6 +148,7 @@ bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error
   if (want != Fnv1a64(all.substr(0, last + 1))) return fail("the replay record is damaged (its checksum does not match)");
 
   ReplayRecord r;
+  r.version = version;
   std::istringstream in(std::string(all.substr(eol + 1, last - eol)));
   std::string line;
   auto field = [&](const char* name) -> std::string_view {
@@ -146,6 +163,11 @@ bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error
   r.flavour = std::string(field("flavour"));
   if (r.flavour.empty()) return fail("the replay record has no build flavour");
   if (!Whole(field("seed"), r.seed)) return fail("the replay record's seed is not a number");
+  if (version >= 3) {
+    v = field("random");
+    if (v.size() != 16 || !Whole(v, r.random, 16) || r.random == 0)
+      return fail("the replay record's random state is not one (16 hex digits, not all zero)");
+  }
   v = field("ads");
   if (!ParseHouseAdFill(v, r.ads)) return fail("the replay record's ad behaviour is unknown");
   if (!Whole(field("best"), r.best) || r.best < 0) return fail("the replay record's best score is not a number");

@@ -2,13 +2,14 @@
 // a small text file with a magic line and version, the build flavour that played it and a
 // checksum. A truncated, damaged or foreign record is refused with one line, never replayed.
 //
-//   zumbly-replay 1
+//   zumbly-replay 3
 //   flavour fp1       (the float path that played it: see BuildFlavour)
-//   seed 7
+//   seed 7            (the seed of the run the game was played in)
+//   random 9e3779b97f4a7c15  (the random generator's state as the game began; version 3 on)
 //   ads fill
 //   best 0
-//   board -           (the saved board the run started from, as stored; "-": none; version 2 on)
-//   game 1
+//   board -           (the saved board the game started from, as stored; "-": none; version 2 on)
+//   game 1            (which game of its run it was)
 //   end 5012          (the frame on which the recorded game ended)
 //   inputs 3
 //   120 m 44f00000 45000000   (frame, kind, screen x and y as the float's bits)
@@ -21,13 +22,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/random.h"
 #include "game/game_manager.h"
 #include "services/house_ads.h"
 
 namespace zumbly {
 
-// Version 1 had no board line (its runs are taken to start without a saved board).
-inline constexpr int kReplayVersion = 2;
+// Version 3 records hold one game each: it begins where that game began (the generator's state and
+// the stored board), on an engine of its own, and its frames count from that start.
+// Versions 1 and 2 hold a whole run up to the recorded game, played on one engine from the run's
+// seed: checking game N of such a run plays N games. Version 1 had no board line (its runs are
+// taken to start without a saved board).
+inline constexpr int kReplayVersion = 3;
 
 struct ReplayInput {
   int64_t frame = 0;  // frames of the run (1/60 s each) before the one the input came on
@@ -35,15 +41,19 @@ struct ReplayInput {
 };
 
 struct ReplayRecord {
+  int version = kReplayVersion;  // of the text it was read from or is to be written as
   std::string flavour;
   uint64_t seed = 1;
+  uint64_t random = engine::Random::StateForSeed(1);  // version 3: the generator's state as the game began
   HouseAdFill ads = HouseAdFill::Fill;
   int best = 0;     // the best score when the run began
   // The stored board the run began from ("GameData": an empty board still names the current and
   // the next piece, which a first start draws instead); empty: none was stored. One line.
   std::string board;
-  int game = 1;     // which game of the run this record ends with (the inputs hold the earlier ones too)
-  int64_t endFrame = 0;
+  // Which game of the run this record ends with. Versions 1 and 2: the inputs hold the earlier
+  // ones too, and the replay plays them all; version 3: the record is that game alone.
+  int game = 1;
+  int64_t endFrame = 0;  // frames from the start of the record's play (the run, or the game for version 3)
   std::vector<ReplayInput> inputs;
 };
 
@@ -58,6 +68,13 @@ bool FlavourReplaysHere(const std::string& flavour, std::string* error);
 // cannot bring pieces or points that were never played for.
 bool RecordableStartBoard(const std::string& board, std::string* why);
 
+// Whether the record's game faced exactly the pieces its seed gives: it begins from the state
+// the seed itself sets and from no stored board (which would name the first two pieces), and
+// for the older versions it is the run's first game. Else false with one line in `why`.
+bool StartsFromItsSeed(const ReplayRecord& record, std::string* why);
+
+// Written as the record's own `version` (1 to kReplayVersion), so an old record read and
+// written back stays what it was.
 std::string FormatReplay(const ReplayRecord& record);
 // False, with one line in `error`, for anything but a whole, unchanged record of this version.
 bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error);

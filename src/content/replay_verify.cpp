@@ -15,7 +15,9 @@ ReplayOutcome PlayReplay(const ReplayRecord& record, std::ostream* out) {
   ro.replay = &record;
   std::ostringstream lines;
   HeadlessResult r = RunHeadless(ro, lines);
-  if (r.replayDiverged || r.gamesFinished < record.game) {
+  // A record of version 3 is its game alone; an older one plays its run up to that game.
+  const int games = record.version >= 3 ? 1 : record.game;
+  if (r.replayDiverged || r.gamesFinished < games) {
     o.status = ReplayOutcome::Status::Diverged;
     o.error = "the replayed game did not end as recorded";
     return o;

@@ -9,12 +9,12 @@ uint64_t g_state = kStartState;
 
 void Random::Reset() { g_state = kStartState; }
 
-void Random::InitState(uint64_t seed) {
-  uint64_t z = seed + 0x9E3779B97F4A7C15ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  g_state = (z ^ (z >> 31)) | 1;
-}
+void Random::InitState(uint64_t seed) { g_state = StateForSeed(seed); }
+
+uint64_t Random::State() { return g_state; }
+
+// xorshift has one state it never leaves: zero. No state the generator reaches is zero.
+void Random::SetState(uint64_t state) { g_state = state != 0 ? state : kStartState; }
 
 uint64_t Random::Next() {
   g_state ^= g_state >> 12;
