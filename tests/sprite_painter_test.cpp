@@ -100,4 +100,45 @@ TEST(SpritePainter, SkippingTheClearMarginGivesTheBytesOfTheWholeOutline) {
   EXPECT_EQ(compared, 3 * 5 * 5 * 2 * 2);
 }
 
+// Four pixels of a row at once must give the bytes of one at a time: every sampling case a row
+// meets (clear, soft and opaque texels, the clamped edges, an opaque texture, a sub-rectangle,
+// mirrored, magnified and reduced, turned), over a frame of other colours.
+TEST(SpritePainter, FourPixelsAtOnceGiveTheBytesOfOneAtATime) {
+  constexpr int kSize = 96, kPitch = kSize + 1;
+  std::vector<uint32_t> disc(kPitch * (kSize + 1), 0), solid(kPitch * (kSize + 1), 0);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double d = std::hypot(x - 47.5, y - 47.5);
+      const uint32_t a = d >= 46 ? 0 : d > 40 ? static_cast<uint32_t>(255 * (46 - d) / 6) : 255;
+      const uint32_t c = static_cast<uint32_t>(x * 37 + y * 11) & 0xFF;
+      disc[static_cast<size_t>(y * kPitch + x)] = a << 24 | (c * a / 255) << 16 | (a / 2) << 8 | ((255 - c) * a / 255);
+      solid[static_cast<size_t>(y * kPitch + x)] = 0xFF000000u | c << 16 | static_cast<uint32_t>(y * 2) << 8 | static_cast<uint32_t>(x);
+    }
+  engine::TexelImage images[] = {{disc.data(), kPitch, false, 1, 1, 1, kSize - 1, kSize - 1},
+                                 {solid.data(), kPitch, true, 2, 0, 0, kSize, kSize}};
+  const engine::TexelRect rects[] = {{0, 0, kSize, kSize}, {20, 8, 50, 61}};
+  int compared = 0;
+  for (const engine::TexelImage& img : images)
+    for (const engine::TexelRect& src : rects)
+      for (float scale : {0.26f, 0.55f, 1.0f, 1.7f, -0.8f})
+        for (float turn : {0.0f, 0.21f, 0.7853982f, 1.5707964f, 3.1f, -2.2f}) {
+          TexelPlacement p;
+          p.pivotX = 70.4f, p.pivotY = 66.1f, p.pivotU = src.w * 0.5f, p.pivotV = src.h * 0.45f;
+          p.pixelsPerTexelX = scale, p.pixelsPerTexelY = std::fabs(scale) * 0.9f;
+          p.rotationRadians = turn;
+          std::vector<uint32_t> one(144 * 144), four;
+          for (size_t i = 0; i < one.size(); ++i) one[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+          four = one;
+          engine::TexelTarget a{one.data(), 144, 2, 3, 141, 144}, b{four.data(), 144, 2, 3, 141, 144};
+          engine::SetFourPixelSprites(false);
+          engine::DrawTexels(img, src, p, {}, a);
+          engine::SetFourPixelSprites(true);
+          engine::DrawTexels(img, src, p, {}, b);
+          ASSERT_EQ(one, four) << "opaque " << img.opaque << " rect " << src.x << " scale " << scale << " turn " << turn;
+          ASSERT_NE(one[static_cast<size_t>(66 * 144 + 70)], 0xFF000000u | static_cast<uint32_t>((66 * 144 + 70) * 2654435761u >> 8));
+          ++compared;
+        }
+  EXPECT_EQ(compared, 2 * 2 * 5 * 6);
+}
+
 }  // namespace

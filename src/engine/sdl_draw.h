@@ -54,6 +54,9 @@ struct TexelTarget {
 };
 void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
                 TexelTarget& dst);
+// Where the processor allows it the painter samples four pixels of a row at once. Off: one at a
+// time, everywhere (the tests hold the two to the same bytes).
+void SetFourPixelSprites(bool on);
 // A solid rectangle (x0 <= x < x1, y0 <= y < y1, y down) in the material's colour and opacity.
 void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMaterial& m);
 

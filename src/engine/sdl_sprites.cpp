@@ -116,10 +116,119 @@ struct Shade {
   }
 };
 
+// One bilinear pixel at texel position (u, v) (16.16, already shifted by half a texel), with the
+// clamps the edges of the rectangle need. Texels that are all clear (premultiplied: all zero)
+// leave the pixel as it is, so the clear corners of round pieces cost a load and a test rather
+// than a blend. An opaque texture drawn plain (the backdrop) covers what is under it: the sample
+// is the pixel.
+template <bool Plain, bool Opaque>
+[[gnu::always_inline]] inline void BilinearPixel(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_t v,
+                                                 uint32_t* out, const Shade& shade) {
+  int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
+  uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
+  // At the rectangle's edges the edge texel counts whole (clamped, as textures are sampled).
+  if (static_cast<unsigned>(iu) >= static_cast<unsigned>(maxU)) [[unlikely]]
+    fx = 0, iu = std::clamp(iu, 0, maxU);
+  if (static_cast<unsigned>(iv) >= static_cast<unsigned>(maxV)) [[unlikely]]
+    fy = 0, iv = std::clamp(iv, 0, maxV);
+  const uint32_t* r0 = base + static_cast<ptrdiff_t>(iv) * pitch + iu;
+  if constexpr (Opaque) {
+    *out = Bilinear(r0, pitch, fx, fy) | 0xFF000000u;
+    return;
+  }
+  const uint32_t t00 = r0[0], t01 = r0[1], t10 = r0[pitch], t11 = r0[pitch + 1];
+  if ((t00 | t01 | t10 | t11) == 0) return;
+  // Four opaque texels give an opaque sample, which covers the pixel: no blend, no read of it.
+  if (Plain && (t00 & t01 & t10 & t11) >= 0xFF000000u) {
+    *out = Bilinear(r0, pitch, fx, fy) | 0xFF000000u;
+    return;
+  }
+#if defined(__SSE2__)
+  if constexpr (Plain) {
+    *out = OverLanes(BilinearLanes(r0, pitch, fx, fy), *out);
+    return;
+  }
+#endif
+  uint32_t p = Bilinear(r0, pitch, fx, fy);
+  *out = Plain ? Shade::Plain(p, *out) : shade.Over(p, *out);
+}
+
+// Off in the tests that hold the four-pixel path to the one-pixel one.
+bool gFourAtOnce = true;
+
+#if defined(__SSE2__)
+// Two bilinear samples (pixels A and B, texel pairs at `a` and `b`), down then across as
+// BilinearLanes does for one: the same lane maths, A in the low four 16-bit lanes, B in the high.
+// `wy` and `wx` hold each pixel's weight in its four lanes. Blended over `out[0..1]` unless
+// `Opaque`; both all clear: nothing written. A blend of an all-clear sample gives the pixel back
+// (the frame is opaque), so only a pair that is clear throughout is passed over.
+template <bool Opaque>
+[[gnu::always_inline]] inline void BilinearPair(const uint32_t* a, const uint32_t* b, int pitch, __m128i wy, __m128i wx,
+                                                uint32_t* out) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i ta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  const __m128i ba = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch));
+  const __m128i tb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  const __m128i bb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch));
+  __m128i all = z;
+  if constexpr (!Opaque) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(ta, ba), _mm_or_si128(tb, bb));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) return;
+    all = _mm_and_si128(_mm_and_si128(ta, ba), _mm_and_si128(tb, bb));
+  }
+  const __m128i top = _mm_unpacklo_epi32(ta, tb), bottom = _mm_unpacklo_epi32(ba, bb);  // A left, B left, A right, B right
+  const __m128i c256 = _mm_set1_epi16(256);
+  const __m128i iwy = _mm_sub_epi16(c256, wy);
+  const __m128i left = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, z), iwy),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, z), wy)), 8);
+  const __m128i right = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, z), iwy),
+                                                     _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, z), wy)), 8);
+  __m128i sample = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(c256, wx)), _mm_mullo_epi16(right, wx)), 8);
+  const __m128i alphaOne = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  // Both samples from opaque texels only: opaque, they cover their pixels.
+  if (Opaque || (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & 0x88) == 0x88) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(sample, sample), alphaOne));
+    return;
+  }
+  // Premultiplied over, as OverLanes does it.
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(sample, 0xFF), 0xFF));
+  const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), z);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  const __m128i o = _mm_add_epi16(sample, t);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(o, o), alphaOne));
+}
+
+// Pixels [k, e) of a row that samples inside the rectangle throughout (no clamp), four at a time:
+// the texel positions stepped in 32-bit lanes, the texel offsets made in one multiply-add.
+// Returns the first pixel it left (fewer than four remain).
+template <bool Opaque>
+int BilinearRun(const uint32_t* base, int pitch, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out, int k, int e) {
+  auto lanes = [](int64_t start, int64_t step) {
+    return _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step), static_cast<int>(start + 2 * step),
+                          static_cast<int>(start + 3 * step));
+  };
+  __m128i U = lanes(u + k * su, su), V = lanes(v + k * sv, sv);
+  const __m128i stepU = _mm_set1_epi32(static_cast<int>(4 * su)), stepV = _mm_set1_epi32(static_cast<int>(4 * sv));
+  const __m128i rowAndOne = _mm_set1_epi32(pitch << 16 | 1), high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  alignas(16) int32_t at[4];
+  for (; k + 4 <= e; k += 4) {
+    // (v's texel row << 16 | u's texel column) times (pitch, 1): each pixel's first texel.
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(_mm_or_si128(_mm_and_si128(V, high), _mm_srli_epi32(U, 16)), rowAndOne));
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(V, 8), byte), fx = _mm_and_si128(_mm_srli_epi32(U, 8), byte);
+    const __m128i w = _mm_packs_epi32(fy, fx);  // fy0..fy3, fx0..fx3
+    const __m128i wy = _mm_unpacklo_epi16(w, w), wx = _mm_unpackhi_epi16(w, w);
+    BilinearPair<Opaque>(base + at[0], base + at[1], pitch, _mm_unpacklo_epi32(wy, wy), _mm_unpacklo_epi32(wx, wx), out + k);
+    BilinearPair<Opaque>(base + at[2], base + at[3], pitch, _mm_unpackhi_epi32(wy, wy), _mm_unpackhi_epi32(wx, wx), out + k + 2);
+    U = _mm_add_epi32(U, stepU);
+    V = _mm_add_epi32(V, stepV);
+  }
+  return k;
+}
+#endif
+
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
-// Texels that are all clear (premultiplied: all zero) leave the pixel as it is, so the clear
-// corners of round pieces cost a load and a test rather than a blend. An opaque texture drawn
-// plain (the backdrop) covers what is under it: the sample is the pixel.
 template <bool Plain, bool Opaque = false>
 void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out,
           int n, bool bilinear, const Shade& shade) {
@@ -135,29 +244,26 @@ void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_
   // Sample between texel centres: shift by half a texel.
   u -= 32768;
   v -= 32768;
-  for (int k = 0; k < n; ++k, u += su, v += sv) {
-    int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
-    uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF, fy = static_cast<uint32_t>(v >> 8) & 0xFF;
-    // At the rectangle's edges the edge texel counts whole (clamped, as textures are sampled).
-    if (static_cast<unsigned>(iu) >= static_cast<unsigned>(maxU)) [[unlikely]]
-      fx = 0, iu = std::clamp(iu, 0, maxU);
-    if (static_cast<unsigned>(iv) >= static_cast<unsigned>(maxV)) [[unlikely]]
-      fy = 0, iv = std::clamp(iv, 0, maxV);
-    const uint32_t* r0 = base + static_cast<ptrdiff_t>(iv) * pitch + iu;
-    if constexpr (Opaque) {
-      out[k] = Bilinear(r0, pitch, fx, fy) | 0xFF000000u;
-      continue;
-    }
-    if ((r0[0] | r0[1] | r0[pitch] | r0[pitch + 1]) == 0) continue;
+  // The pixels whose sample needs no clamp lie in one run [k, e), as u and v move in straight
+  // lines: the ends before and after it take the careful way.
+  const int64_t endU = int64_t{maxU} << 16, endV = int64_t{maxV} << 16;
+  auto inside = [&](int k) {
+    const int64_t uk = u + k * su, vk = v + k * sv;
+    return uk >= 0 && uk < endU && vk >= 0 && vk < endV;
+  };
+  int k = 0, e = n;
+  while (k < n && !inside(k)) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + k * su, v + k * sv, out + k, shade), ++k;
+  while (e > k && !inside(e - 1)) --e;
+  for (int j = e; j < n; ++j) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + j * su, v + j * sv, out + j, shade);
 #if defined(__SSE2__)
-    if constexpr (Plain) {
-      out[k] = OverLanes(BilinearLanes(r0, pitch, fx, fy), out[k]);
-      continue;
-    }
+  // Four at a time where the lanes hold it: texel offsets below 2^31 and 16-bit rows, columns
+  // and pitch for the multiply-add, four steps within 32 bits.
+  constexpr int64_t kLane = int64_t{1} << 24;
+  if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
+      sv < kLane)
+    k = BilinearRun<Opaque>(base, pitch, u, v, su, sv, out, k, e);
 #endif
-    uint32_t p = Bilinear(r0, pitch, fx, fy);
-    out[k] = Plain ? Shade::Plain(p, out[k]) : shade.Over(p, out[k]);
-  }
+  for (; k < e; ++k) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + k * su, v + k * sv, out + k, shade);
 }
 
 // Rounds half away from zero, as llround does, without the library call a row.
@@ -197,6 +303,8 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
 }
 
 }  // namespace
+
+void SetFourPixelSprites(bool on) { gFourAtOnce = on; }
 
 void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
                 TexelTarget& dst) {
