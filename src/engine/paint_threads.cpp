@@ -52,7 +52,6 @@ void BandPainter::PaintBand(int band) {
     copyRows(t.pixels, t.pitch, frame_.layerPixels, frame_.layerPitch);
   }
   draw(first, commands.size());
-  if (frame_.copyTo) copyRows(t.pixels, t.pitch, frame_.copyTo, frame_.copyPitch);
 }
 
 void BandPainter::PaintBands() {

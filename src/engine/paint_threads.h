@@ -19,13 +19,10 @@
 
 namespace engine {
 
-// What a band does besides the draws: fill with the background first, copy to the window's
-// pixels (same layout, XRGB) after.
+// What a band does besides the draws: fill with the background first.
 struct FrameWork {
   bool clear = false;
   uint32_t clearPixel = 0;
-  uint32_t* copyTo = nullptr;
-  int copyPitch = 0;  // pixels a row
   // Only the bands marked here (one entry a band, non-zero: paint) are painted and copied; the
   // other rows of the target keep what they hold. Null: every band.
   const std::vector<uint8_t>* bands = nullptr;

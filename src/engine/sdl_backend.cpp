@@ -211,6 +211,7 @@ void SdlBackend::PresentFirstFrame() {
   auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   SDL_FillRect(frame_, nullptr, SDL_MapRGBA(frame_->format, byte(c.r), byte(c.g), byte(c.b), 255));
   Present();
+  paintedInWindow_ = false;
   readBackFrame_ = -1;
   repaintAll_ = true;  // the frame holds none of the last drawn frame now
 }
@@ -514,8 +515,13 @@ const std::vector<uint8_t>& SdlBackend::ReadPixels() {
   if (readBackFrame_ == framesDrawn_ && readBack_.size() == static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4)
     return readBack_;
   readBack_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, readBack_.data(), width_ * 4) != 0)
-    Log::Warning("could not read the frame back: {}", SDL_GetError());
+  // The last frame is in the window's pixels when it was painted there (their alpha, unused by
+  // the window, is the frame's: opaque).
+  SDL_Surface* window = paintedInWindow_ ? WindowPixels() : nullptr;
+  int failed = window ? SDL_ConvertPixels(width_, height_, SDL_PIXELFORMAT_ARGB8888, window->pixels, window->pitch,
+                                          SDL_PIXELFORMAT_RGBA32, readBack_.data(), width_ * 4)
+                      : SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, readBack_.data(), width_ * 4);
+  if (failed != 0) Log::Warning("could not read the frame back: {}", SDL_GetError());
   readBackFrame_ = framesDrawn_;
   return readBack_;
 }

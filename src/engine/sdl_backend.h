@@ -176,7 +176,7 @@ class SdlBackend : public FrameBackend {
   TexelTarget Target() const;
   // The frame to the window; with `bands`, only those (BandPainter bands) changed.
   void Present(const std::vector<uint8_t>* bands = nullptr);
-  SDL_Surface* WindowPixels();  // the window's pixels when the frame can be copied there row by row
+  SDL_Surface* WindowPixels();  // the window's pixels when they have the frame's layout: painted in place
   void DrawWorld();
   void DrawInterface();
   void MarkChangedBands();
@@ -199,7 +199,8 @@ class SdlBackend : public FrameBackend {
   std::vector<uint32_t> layer_;
   uint32_t layerClear_ = 0;
   uint32_t previousClear_ = 0;
-  const uint32_t* previousWindowPixels_ = nullptr;
+  const uint32_t* previousPixels_ = nullptr;  // where the last frame was painted
+  bool paintedInWindow_ = false;              // there, and not in frame_
   bool repaintAll_ = true;
   int bandsRepainted_ = 0;  // the frame (or the window's pixels) is new: nothing to keep
   FrameChange lastChange_;

@@ -230,17 +230,15 @@ void SdlBackend::Render() {
   if (!renderer_ || minimized_) return;
   Camera* cam = Camera::main();
   Color bg = cam ? cam->backgroundColor : Color::Black();
-  // The bands clear the frame (opaque ARGB, as SDL's clear of it would) and, when the window's
-  // pixels have the frame's layout, copy themselves there: both cost a whole frame's memory
-  // traffic, so they are shared out with the drawing.
+  // The bands clear the frame (opaque ARGB, as SDL's clear of it would), a whole frame's memory
+  // traffic shared out with the drawing. When the window's pixels have the frame's layout the
+  // bands paint there, and no copy of the frame follows.
   FrameWork work;
   work.clear = true;
   work.clearPixel = 0xFF000000u | uint32_t{Byte(bg.r)} << 16 | uint32_t{Byte(bg.g)} << 8 | Byte(bg.b);
   SDL_Surface* window = WindowPixels();
-  if (window) {
-    work.copyTo = static_cast<uint32_t*>(window->pixels);
-    work.copyPitch = window->pitch / 4;
-  }
+  TexelTarget target = Target();
+  if (window) target = {static_cast<uint32_t*>(window->pixels), window->pitch / 4, 0, 0, width_, height_};
   commands_.clear();
   if (cam) DrawWorld();
   DrawInterface();
@@ -258,7 +256,7 @@ void SdlBackend::Render() {
   // A frame only repaints what changed when the last one is still there, whole, in the frame and
   // in the window.
   bool all = repaintAll_ || !options_.repaintOnlyChanges || work.clearPixel != previousClear_ ||
-             work.copyTo != previousWindowPixels_;
+             target.pixels != previousPixels_;
   // The static layer (backdrop, walls, floor: the draws that open every frame the same way) is
   // kept painted, so a frame starts from it instead of drawing it again. It is made the first
   // time two frames open alike, and again whenever the frame stops opening with it.
@@ -290,7 +288,8 @@ void SdlBackend::Render() {
     work.bands = &dirtyBands_;
     bandsRepainted_ = static_cast<int>(std::count(dirtyBands_.begin(), dirtyBands_.end(), 1));
   }
-  painter_->Paint(commands_, rows_, Target(), work);
+  painter_->Paint(commands_, rows_, target, work);
+  paintedInWindow_ = window != nullptr;
   if (window) {
     if (all) {
       SDL_UpdateWindowSurface(window_);
@@ -313,7 +312,7 @@ void SdlBackend::Render() {
   previous_.swap(commands_);
   previousRows_.swap(rows_);
   previousClear_ = work.clearPixel;
-  previousWindowPixels_ = work.copyTo;
+  previousPixels_ = target.pixels;
   repaintAll_ = false;
   cache_->EndFrame();
   repaint_ = false;
