@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -21,9 +22,10 @@ namespace zharness {
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err, const Pin& pin = {}) {
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (!pin.cpus.empty() || pin.realtime) PinThisThread(pin);
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int n = ::open("/dev/null", O_RDONLY);
@@ -91,16 +93,52 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> out;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return out;
+  for (int i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &set)) out.push_back(i);
+  return out;
+}
+
+// The processors the program was given when it started, for Pin{} to go back to.
+const std::vector<int> kStartCpus = AllowedCpus();
+
+bool PinThisThread(const Pin& pin) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : pin.cpus.empty() ? kStartCpus : pin.cpus) CPU_SET(c, &set);
+  bool ok = ::sched_setaffinity(0, sizeof set, &set) == 0;
+  sched_param param{};
+  param.sched_priority = pin.realtime ? 10 : 0;
+  ok = ::sched_setscheduler(0, pin.realtime ? SCHED_RR : SCHED_OTHER, &param) == 0 && ok;
+  return ok;
+}
+
+double CpuSeconds(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream in(stat.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 0; i < 13 && in >> field; ++i)
+    if (i >= 11) ticks += std::atol(field.c_str());  // utime and stime
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 bool Redis::Available() { return std::system("command -v redis-server >/dev/null 2>&1") == 0; }
 
-Redis::Redis(const fs::path& dir, bool syncEveryWrite) {
+Redis::Redis(const fs::path& dir, bool syncEveryWrite, const Pin& pin) {
   if (!Available()) return;
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     port_ = FreePort();
     pid_t pid = Spawn({"redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir.string(),
                        "--save", "", "--appendonly", "yes", "--appendfsync", syncEveryWrite ? "always" : "everysec", "--daemonize", "no",
                        "--protected-mode", "yes", "--loglevel", "warning"},
-                      dir / "redis.out", dir / "redis.err");
+                      dir / "redis.out", dir / "redis.err", pin);
     // A deadline, not a count of short sleeps: a loaded two-core machine under the sanitizers can
     // take seconds to start a process.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -128,7 +166,7 @@ Redis::Redis(const fs::path& dir, bool syncEveryWrite) {
 
 Redis::~Redis() { Stop(pid_, SIGTERM); }
 
-Server::Server(std::vector<std::string> args) {
+Server::Server(std::vector<std::string> args, const Pin& pin) {
   static int serial = 0;
   const fs::path base = fs::path(TempRoot()) / ("zumbly_server_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
   const fs::path out = base.string() + ".out";
@@ -137,7 +175,7 @@ Server::Server(std::vector<std::string> args) {
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back("--port");
   argv.push_back("0");
-  pid_ = Spawn(argv, out, err_);
+  pid_ = Spawn(argv, out, err_, pin);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
     std::string text = ReadFile(out);

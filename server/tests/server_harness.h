@@ -24,14 +24,28 @@ struct TempDir {
 
 int FreePort();
 
+// The processors this process may run on, as the kernel lists them.
+std::vector<int> AllowedCpus();
+
+// Where a process runs: on `cpus` only (any when empty); with `realtime`, ahead of every
+// ordinary process there (round-robin real-time scheduling, which needs the right to ask for it).
+struct Pin {
+  std::vector<int> cpus;
+  bool realtime = false;
+};
+// Places the calling thread (and the threads and processes it starts later) so; false when the
+// kernel refused any of it. Pin{} puts it back where the program started, with ordinary scheduling.
+bool PinThisThread(const Pin& pin);
+
 // A private redis-server on a free port with its files in `dir`; with `syncEveryWrite` every
 // write is on the disk before Redis answers, else within a second. Not running when the machine
 // has no redis-server.
 class Redis {
  public:
   static bool Available();
-  explicit Redis(const fs::path& dir, bool syncEveryWrite = true);
+  explicit Redis(const fs::path& dir, bool syncEveryWrite = true, const Pin& pin = {});
   ~Redis();
+  pid_t Pid() const { return pid_; }
   std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
   bool Running() const { return pid_ > 0; }
 
@@ -43,7 +57,8 @@ class Redis {
 class Server {
  public:
   // `args` after the binary; "--port 0" is added, and the port read from its first line.
-  explicit Server(std::vector<std::string> args);
+  // `pin`: where it (and its replay workers) run.
+  explicit Server(std::vector<std::string> args, const Pin& pin = {});
   ~Server();
   bool Running() const { return port_ > 0; }
   int Port() const { return port_; }
@@ -89,5 +104,8 @@ const Game& RecordedGame(uint64_t seed);
 std::vector<Game> RecordedRun(uint64_t seed, int games, const fs::path& dataDir = {});
 
 std::string ReadFile(const fs::path& p);
+
+// The processor time a process has used so far (all its threads), in seconds.
+double CpuSeconds(pid_t pid);
 
 }  // namespace zharness
