@@ -205,6 +205,23 @@ TEST_P(ServerTest, ScoresAreReplayedBoardsRankThem) {
   EXPECT_EQ(Call(c, "GET", "/v1/boards/challenge/top").body["player_count"], 0);
 }
 
+TEST_P(ServerTest, AnOlderRecordIsStillTaken) {
+  // A version-2 record (a whole run up to its game) from the build before, as a client's queue of
+  // unsent scores may still hold one: replayed as it was recorded, its score is taken.
+  auto server = Start();
+  ASSERT_TRUE(server->Running());
+  httplib::Client c = server->Client();
+  const std::string record = ReadFile(fs::path(ZUMBLY_SOURCE_DIR) / "tests/fixtures/replay/v2_random_seed8_game2.zrec");
+  const json want = json::parse(ReadFile(fs::path(ZUMBLY_SOURCE_DIR) / "tests/fixtures/replay/v2_random_seed8_game2.want"));
+  Signed ann = SignIn(c, Key("ann"));
+  Response r = CallJson(c, "POST", "/v1/scores", Submit(want["score"].get<int>(), record), ann.token);
+  ASSERT_EQ(r.status, 201) << r.raw;
+  EXPECT_EQ(r.body["replayed_score"], want["score"]);
+  // Not a challenge game though: it is the second game of its run.
+  Response ch = CallJson(c, "POST", "/v1/scores", Submit(want["score"].get<int>(), record, "challenge"), ann.token);
+  EXPECT_EQ(ch.status, 422) << ch.raw;
+}
+
 TEST_P(ServerTest, TheDailyChallengeTakesOnlyItsSeed) {
   auto server = Start();
   ASSERT_TRUE(server->Running());

@@ -128,15 +128,33 @@ float FloatCos(float x) {
   return static_cast<float>(c);
 }
 
+// Box2D's contact solver asks for the sine and cosine of each body's angle once per contact it
+// touches, in every iteration, and a step's sweep asks again for the angle the last step ended
+// on: most calls repeat an angle asked a moment ago. The last answers are kept by the angle's
+// bits, so a repeat costs a lookup; the answers are those of the computation itself either way.
+// Per thread: a drawing thread keeps its own.
 void FloatSinCos(float x, float* sinOut, float* cosOut) {
   if (NotFinite(x)) {
     *sinOut = *cosOut = x - x;
+    return;
+  }
+  struct Entry {
+    uint32_t bits = 0x7fc00000u;  // a NaN's bits: never a finite angle's, so an empty slot never matches
+    float s = 0, c = 0;
+  };
+  static thread_local Entry recent[64];
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  Entry& e = recent[(bits * 0x9E3779B1u) >> 26];
+  if (e.bits == bits) {
+    *sinOut = e.s;
+    *cosOut = e.c;
     return;
   }
   double s, c;
   SinCosAbs(Magnitude(x), &s, &c);
   *sinOut = static_cast<float>(Negative(x) ? -s : s);
   *cosOut = static_cast<float>(c);
+  e = {bits, *sinOut, *cosOut};
 }
 
 float FloatAtan2(float y, float x) {

@@ -10,6 +10,17 @@
 #include "engine/float_path.h"
 #include "engine/log.h"
 
+#if !defined(__EMSCRIPTEN__)
+// Box2D times each step and its parts for its profile figures, asking the system clock about ten
+// times a step; nothing here reads them (a fixed step is simulated time, never wall time), and
+// those clock calls were a twentieth of a step. Our definitions answer the library's calls, as
+// the float path's do for sinf: the timer reads zero. (The browser build links Box2D statically,
+// where its own timer stays.)
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.0f; }
+#endif
+
 namespace engine {
 
 namespace {

@@ -299,6 +299,9 @@ void Fruit::OnContact(const engine::Collision2D& c, bool begin) {
   if (!other) return;
   if (begin && (IsFallingFruit(this) || IsFallingFruit(other))) SetState(FruitState::Collision);
   if (gameObject()->GetInstanceID() >= other->gameObject()->GetInstanceID()) return;
+  // Most touching pairs cannot merge (other kinds, or a merge under way): their contact point,
+  // worked out from the contact's manifold, is not needed then.
+  if (!CanCombine(this, other)) return;
   Vector2 point = c.contactCount > 0 ? c.GetContact(0).point : (transform()->position().xy() + other->transform()->position().xy()) * 0.5f;
   Combine(this, other, point);
 }
@@ -339,8 +342,12 @@ engine::Vector3 ToScreen(Vector2 world) {
 }
 }  // namespace
 
+bool Fruit::CanCombine(const Fruit* a, const Fruit* b) {
+  return a && b && a->kind == b->kind && !a->combineFlag_ && !b->combineFlag_ && !a->noMergeFlag_ && !b->noMergeFlag_;
+}
+
 void Fruit::Combine(Fruit* a, Fruit* b, Vector2 pos) {
-  if (!a || !b || a->kind != b->kind || a->combineFlag_ || b->combineFlag_ || a->noMergeFlag_ || b->noMergeFlag_) return;
+  if (!CanCombine(a, b)) return;
   a->combineFlag_ = true;
   b->combineFlag_ = true;
   const int k = KindIndex(a->kind);

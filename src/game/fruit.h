@@ -56,6 +56,8 @@ class Fruit : public engine::Component {
   static bool IsFallingFruit(const Fruit* fruit);
   static int GetScore(FruitKind kind);
   static void Combine(Fruit* a, Fruit* b, engine::Vector2 combinedPos);
+  // Whether Combine would merge the two now (it does nothing otherwise).
+  static bool CanCombine(const Fruit* a, const Fruit* b);
   // What merging has done since the last reset: counts for the autoplay and the debug tools.
   using MergeStats = zumbly::MergeStats;
   static MergeStats& Stats() { return Recorder::Merges(); }  // the recorder's merge totals

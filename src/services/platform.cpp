@@ -198,7 +198,18 @@ void Platform::TickRefresh(const Cycle& c, void (Platform::*update)(std::functio
     return;
   }
   int left = static_cast<int>(kRefreshSeconds - d);  // whole seconds left: 0.5 s reads 00:00
-  if (c.text) c.text->SetValue(fmt::format("{:02d}:{:02d}", left / 60, left % 60));
+  if (!c.text) return;
+  // Asked every frame for a text that changes once a second: written by hand, as formatting it
+  // with fmt cost more than the rest of the frame's hook (the same value written again notifies
+  // nobody).
+  const int minutes = left / 60, seconds = left % 60;
+  if (left >= 0 && minutes < 100) {
+    const char mmss[] = {static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
+                         static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)};
+    c.text->SetValue(std::string(mmss, sizeof mmss));
+  } else {
+    c.text->SetValue(fmt::format("{:02d}:{:02d}", minutes, seconds));
+  }
 }
 
 // ------------------------------------------------------------------ native leaderboard screen
