@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -242,28 +243,52 @@ TEST(SoundsTest, ClipsAreAudibleUnclippedDistinctAndSized) {
 
 // A game without a sound card makes no sample: the null device needs only each clip's length,
 // which is known before its samples; the lengths listed are the clips' own, to the frame.
-TEST(SoundsTest, ClipsAreMadeOnlyWhenARealDeviceNeedsTheirSamples) {
+// The clips are made once per process, so any sound test that ran before this one in the same
+// process has made them already: the check runs in a child started afresh ("threadsafe" death
+// tests run the test binary again for just this test), whatever ran before it here.
+std::string CheckClipsAreMadeOnlyWhenARealDeviceNeedsTheirSamples() {
+  std::ostringstream fault;
+  auto expect = [&fault](bool ok, const std::string& what) {
+    if (!ok) fault << what << "\n";
+  };
+  expect(MadeClipCount() == 0, "clips were made before the game ran: " + std::to_string(MadeClipCount()));
   HeadlessOptions o;
   o.bot = "greedy";
   o.drops = 40;
   std::ostringstream out;
   RunHeadless(o, out);
-  EXPECT_EQ(MadeClipCount(), 0);
-  ASSERT_NE(engine::Audio::null(), nullptr);
+  expect(MadeClipCount() == 0, "a headless game made " + std::to_string(MadeClipCount()) + " clips");
+  if (!engine::Audio::null()) return fault.str() + "no null device\n";
   std::set<std::string> played;
   for (const engine::AudioPlay& p : engine::Audio::null()->plays()) played.insert(p.clip);
-  EXPECT_TRUE(played.count("drop")) << "the game played no drop";
+  expect(played.count("drop") == 1, "the game played no drop");
   const engine::AudioClip* drop = FindClip("drop");
-  ASSERT_NE(drop, nullptr);
-  EXPECT_TRUE(drop->samples.empty());
-  EXPECT_GT(drop->length(), 0.1);
+  if (!drop) return fault.str() + "no clip named drop\n";
+  expect(drop->samples.empty(), "the drop clip has samples before a device asked for them");
+  expect(drop->length() > 0.1, "the drop clip is " + std::to_string(drop->length()) + " s long");
 
   const size_t count = MusicClips().size() + EffectClips().size();
-  EXPECT_EQ(MadeClipCount(), static_cast<int>(count));
+  expect(MadeClipCount() == static_cast<int>(count),
+         "made " + std::to_string(MadeClipCount()) + " clips of " + std::to_string(count));
   for (const auto* list : {&MusicClips(), &EffectClips()})
-    for (const engine::AudioClip& c : *list) EXPECT_EQ(c.framesSoon, static_cast<int>(c.samples.size())) << c.name;
-  EXPECT_EQ(drop, FindClip("drop"));
-  EXPECT_FALSE(drop->samples.empty());
+    for (const engine::AudioClip& c : *list)
+      expect(c.framesSoon == static_cast<int>(c.samples.size()),
+             c.name + ": listed " + std::to_string(c.framesSoon) + " frames, made " + std::to_string(c.samples.size()));
+  expect(drop == FindClip("drop"), "the drop clip moved when the clips were made");
+  expect(!drop->samples.empty(), "the drop clip has no samples once made");
+  return fault.str();
+}
+
+TEST(SoundsTest, ClipsAreMadeOnlyWhenARealDeviceNeedsTheirSamples) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string fault = CheckClipsAreMadeOnlyWhenARealDeviceNeedsTheirSamples();
+        std::fputs(fault.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(fault.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SoundsTest, MusicLoopHasNoSeam) {
