@@ -14,6 +14,57 @@ namespace {
 int64_t g_fixedPass = 0;
 }  // namespace
 
+namespace {
+// Routine frames by size class (multiples of 64 bytes up to 2 KB); a freed frame is kept for the
+// next routine of its class. The lists hold the high-water mark of routines alive at once: a
+// few dozen frames. Bigger frames, which no routine of ours has, go to the heap as usual.
+class FrameLists {
+ public:
+  static constexpr std::size_t kStep = 64, kClasses = 32;
+  ~FrameLists() {
+    gone_ = true;  // a routine freed later in the thread's exit goes straight to the heap
+    for (Free*& head : heads_)
+      while (head) {
+        Free* next = head->next;
+        ::operator delete(head);
+        head = next;
+      }
+  }
+  static std::size_t ClassOf(std::size_t size) { return (size + kStep - 1) / kStep; }  // 1..
+  void* Take(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (c >= kClasses || gone_) return ::operator new(size);
+    if (Free* f = heads_[c]) {
+      heads_[c] = f->next;
+      return f;
+    }
+    return ::operator new(c * kStep);
+  }
+  void Give(void* frame, std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (c >= kClasses || gone_) return ::operator delete(frame);
+    auto* f = static_cast<Free*>(frame);
+    f->next = heads_[c];
+    heads_[c] = f;
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  Free* heads_[kClasses] = {};
+  bool gone_ = false;
+};
+
+FrameLists& Frames() {
+  thread_local FrameLists lists;
+  return lists;
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) { return Frames().Take(size); }
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { Frames().Give(frame, size); }
+
 void Routine::promise_type::unhandled_exception() {
   try {
     throw;

@@ -35,6 +35,10 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Frames come from a per-thread free list kept by size, so a piece that pops in or a timer
+    // that starts during play reuses the frame of one that ended instead of going to the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     struct Awaiter {
       promise_type* p;
