@@ -35,14 +35,19 @@ void Deadline::FixedUpdate() {
   const float dt = engine::Time::fixedDeltaTime();
   const float d = DeadlineY();
   bool lost = false;
-  for (auto it = durations_.begin(); it != durations_.end();) {
+  // By position, in the order of the ids: a piece's state change or the lost game may add or
+  // drop timers as we go, so after each call the walk finds its place again by the id it was at.
+  size_t i = 0;
+  while (i < durations_.size()) {
+    auto it = durations_.begin() + static_cast<std::ptrdiff_t>(i);
+    const int id = it->first;
     Timer& timer = it->second;
     // A piece that goes back to the pool (merged, or the board cleared) is no longer registered
     // when its leaving reaches us, so nobody would take its timer away: it would wait here and
     // tick on from where it stopped, above the line where the piece vanished, and lose a game
     // over a piece that is gone, or that the pool has handed out again somewhere else.
-    if (Fruit::Find(it->first) != timer.Fruit || !timer.Fruit->gameObject()->activeInHierarchy()) {
-      it = durations_.erase(it);
+    if (Fruit::Find(id) != timer.Fruit || !timer.Fruit->gameObject()->activeInHierarchy()) {
+      durations_.erase(it);
       continue;
     }
     Fruit* fruit = timer.Fruit;
@@ -50,20 +55,20 @@ void Deadline::FixedUpdate() {
     if (t->localPosition().y < t->localScale().y + d) {  // not wholly above the line
       timer.Tick = 0;
       fruit->SetDeadlineFlag(false);
-      ++it;
-      continue;
+    } else {
+      timer.Tick += dt;
+      const float tick = timer.Tick;
+      if (tick > Fruit::DELAY_OVERLINE) {
+        fruit->SetDeadlineFlag(true);
+        fruit->SetState(FruitState::Deadline);
+      }
+      // Two pieces that went over together pass three seconds in the same step: one lost game.
+      if (tick > DELAY_LOSE && !lost) {
+        lost = true;
+        LoseGame();  // sets our clear flag: every timer goes below
+      }
     }
-    timer.Tick += dt;
-    if (timer.Tick > Fruit::DELAY_OVERLINE) {
-      fruit->SetDeadlineFlag(true);
-      fruit->SetState(FruitState::Deadline);
-    }
-    // Two pieces that went over together pass three seconds in the same step: one lost game.
-    if (timer.Tick > DELAY_LOSE && !lost) {
-      lost = true;
-      LoseGame();  // sets our clear flag: every timer goes below
-    }
-    ++it;
+    i = static_cast<size_t>(durations_.upper_bound(id) - durations_.begin());
   }
   if (clearFlag_) {
     clearFlag_ = false;

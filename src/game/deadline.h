@@ -4,8 +4,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
 
+#include "engine/flat_map.h"
 #include "engine/physics.h"
 #include "game/fruit.h"
 
@@ -39,14 +39,15 @@ class Deadline : public engine::Component {
   float DeadlineY() const;
 
   // Timers by the piece's scene-object instance id.
-  const std::map<int, Timer>& Durations() const { return durations_; }
+  const engine::FlatMap<int, Timer>& Durations() const { return durations_; }
   bool ClearFlag() const { return clearFlag_; }
 
  private:
   void Track(engine::Collider2D* other);
   void LoseGame();
 
-  std::map<int, Timer> durations_;
+  // Room for a board full of pieces, made with the scene: tracking one more makes no allocation.
+  engine::FlatMap<int, Timer> durations_{128};
   bool clearFlag_ = false;
 };
 

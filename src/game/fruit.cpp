@@ -21,7 +21,8 @@ using engine::Vector2;
 using engine::Vector3;
 
 std::vector<Fruit*> Fruit::activatedFruits_;
-std::unordered_map<int, Fruit*> Fruit::fruits_;
+// Room for every piece a board can hold and the pool keeps, so enabling one makes no allocation.
+engine::FlatMap<int, Fruit*> Fruit::fruits_{512};
 float Fruit::uniqueZ_ = 0.0f;
 
 const std::array<Vector2, kPieceKindCount> Fruit::ZUMBLY_COLLIDER_SIZE = {

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "data/game_event.h"
+#include "engine/flat_map.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/routine.h"
@@ -50,7 +50,7 @@ class Fruit : public engine::Component {
 
   // ---- registry of enabled pieces
   static std::vector<Fruit*>& ActivatedFruits() { return activatedFruits_; }
-  static std::unordered_map<int, Fruit*>& Fruits() { return fruits_; }
+  static engine::FlatMap<int, Fruit*>& Fruits() { return fruits_; }
   static Fruit* Find(int instanceId);
   static void Clear();
   static bool IsFallingFruit(const Fruit* fruit);
@@ -117,7 +117,7 @@ class Fruit : public engine::Component {
   engine::Routine CoinShower(engine::Vector3 screenPosition);
 
   static std::vector<Fruit*> activatedFruits_;
-  static std::unordered_map<int, Fruit*> fruits_;
+  static engine::FlatMap<int, Fruit*> fruits_;
   static float uniqueZ_;
 
   const FruitData* data_ = nullptr;

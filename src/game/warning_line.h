@@ -2,8 +2,7 @@
 // lingered in it for more than a second, the warning sprite blinks between clear and half opaque.
 #pragma once
 
-#include <map>
-
+#include "engine/flat_map.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "game/fruit.h"
@@ -26,7 +25,7 @@ class WarningLine : public engine::Component {
   float Tick() const { return tick_; }
   float FruitTick() const { return fruitTick_; }
   // The pieces inside, by the piece component's instance id.
-  const std::map<int, Fruit*>& Fruits() const { return fruits_; }
+  const engine::FlatMap<int, Fruit*>& Fruits() const { return fruits_; }
 
  private:
   void SetAlpha(float alpha);
@@ -35,7 +34,7 @@ class WarningLine : public engine::Component {
   bool fadeInFlag_ = false;
   float tick_ = 0;
   float fruitTick_ = 0;
-  std::map<int, Fruit*> fruits_;
+  engine::FlatMap<int, Fruit*> fruits_{128};  // room for a full board, made with the scene
 };
 
 }  // namespace zumbly
