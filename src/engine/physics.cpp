@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/assert.h"
 #include "engine/engine.h"
@@ -503,8 +504,15 @@ void Collider2D::CreateFixture() {
   b2Body* body = TargetBody();
   if (!body) return;
   World().NoteWake();
+  // On the stack: a fixture made during play (a piece from the pool) makes no allocation of ours.
+  union Storage {
+    Storage() {}
+    ~Storage() {}
+    b2CircleShape circle;
+    b2PolygonShape polygon;
+  } storage;
   b2Shape* shape = nullptr;
-  FillShape(shape, true);
+  FillShape(shape, &storage);
   b2FixtureDef def;
   def.shape = shape;
   def.density = density;
@@ -514,7 +522,7 @@ void Collider2D::CreateFixture() {
   // Layers are filtered by the world's contact filter, not by Box2D's filter bits.
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
   fixture_ = body->CreateFixture(&def);
-  delete shape;  // Box2D cloned it
+  shape->~b2Shape();  // Box2D cloned it
   builtScaleStamp_ = transform()->scaleStamp();
   if (body->GetType() != b2_staticBody) body->SetAwake(true);
 }
@@ -533,7 +541,7 @@ void Collider2D::Reshape() {
   if (!fixture_) return;
   World().NoteWake();
   b2Shape* shape = fixture_->GetShape();
-  FillShape(shape, false);
+  FillShape(shape, nullptr);
   b2Body* body = fixture_->GetBody();
   body->ResetMassData();
   // Moving the body to where it is refreshes the broad-phase boxes without losing contacts.
@@ -554,8 +562,8 @@ float CircleCollider2D::worldRadius() const {
   return std::max(radius_ * std::max(s.x, s.y), 0.001f);
 }
 
-void CircleCollider2D::FillShape(b2Shape*& shape, bool create) {
-  if (create) shape = new b2CircleShape();
+void CircleCollider2D::FillShape(b2Shape*& shape, void* storage) {
+  if (storage) shape = new (storage) b2CircleShape();
   auto* c = static_cast<b2CircleShape*>(shape);
   c->m_radius = worldRadius();
   c->m_p = ToB2(ShapeCenter());
@@ -569,8 +577,8 @@ void BoxCollider2D::SetSize(Vector2 s) {
   if (fixture()) Reshape();
 }
 
-void BoxCollider2D::FillShape(b2Shape*& shape, bool create) {
-  if (create) shape = new b2PolygonShape();
+void BoxCollider2D::FillShape(b2Shape*& shape, void* storage) {
+  if (storage) shape = new (storage) b2PolygonShape();
   auto* p = static_cast<b2PolygonShape*>(shape);
   Vector2 s = ScaleXY();
   float hx = std::max(size_.x * s.x * 0.5f, 0.001f), hy = std::max(size_.y * s.y * 0.5f, 0.001f);

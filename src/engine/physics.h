@@ -123,8 +123,9 @@ class Collider2D : public Component {
   bool OverlapPoint(Vector2 worldPoint) const;
 
  protected:
-  // Writes the shape for the current world scale into the fixture's shape (or a fresh one).
-  virtual void FillShape(b2Shape*& shape, bool create) = 0;
+  // Writes the shape for the current world scale into the fixture's shape, or, given `storage`
+  // (room for any Box2D shape, on the caller's stack: Box2D copies it), into a fresh one there.
+  virtual void FillShape(b2Shape*& shape, void* storage) = 0;
   Vector2 ShapeCenter() const;  // offset in the body's frame, scaled
   Vector2 ScaleXY() const;
   void Reshape();  // size or scale changed: rewrite the shape in place, keep the contacts
@@ -151,7 +152,7 @@ class CircleCollider2D : public Collider2D {
   float worldRadius() const;
 
  protected:
-  void FillShape(b2Shape*& shape, bool create) override;
+  void FillShape(b2Shape*& shape, void* storage) override;
 
  private:
   float radius_ = 0.5f;
@@ -163,7 +164,7 @@ class BoxCollider2D : public Collider2D {
   void SetSize(Vector2 s);
 
  protected:
-  void FillShape(b2Shape*& shape, bool create) override;
+  void FillShape(b2Shape*& shape, void* storage) override;
 
  private:
   Vector2 size_{1, 1};
