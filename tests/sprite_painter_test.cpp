@@ -100,23 +100,30 @@ TEST(SpritePainter, SkippingTheClearMarginGivesTheBytesOfTheWholeOutline) {
   EXPECT_EQ(compared, 3 * 5 * 5 * 2 * 2);
 }
 
-// Four pixels of a row at once must give the bytes of one at a time: every sampling case a row
-// meets (clear, soft and opaque texels, the clamped edges, an opaque texture, a sub-rectangle,
-// mirrored, magnified and reduced, turned), over a frame of other colours.
+// Four pixels of a row at once, and flat cells written without reading their texels, must give
+// the bytes of one pixel at a time: every sampling case a row meets (clear, soft and opaque
+// texels, flat and shaded areas, a flat translucent area, the clamped edges, an opaque texture,
+// sub-rectangles on and off the cells' corners, mirrored, magnified and reduced, turned), over a
+// frame of other colours.
 TEST(SpritePainter, FourPixelsAtOnceGiveTheBytesOfOneAtATime) {
   constexpr int kSize = 96, kPitch = kSize + 1;
   std::vector<uint32_t> disc(kPitch * (kSize + 1), 0), solid(kPitch * (kSize + 1), 0);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const double d = std::hypot(x - 47.5, y - 47.5);
-      const uint32_t a = d >= 46 ? 0 : d > 40 ? static_cast<uint32_t>(255 * (46 - d) / 6) : 255;
-      const uint32_t c = static_cast<uint32_t>(x * 37 + y * 11) & 0xFF;
+      const uint32_t a = d >= 46 ? 0 : d > 40 ? static_cast<uint32_t>(255 * (46 - d) / 6) : y > 70 && x < 40 ? 128 : 255;
+      // Flat blocks on the left, shaded on the right.
+      const uint32_t c = static_cast<uint32_t>(x < 48 ? (x / 16) * 37 + (y / 12) * 11 : x * 37 + y * 11) & 0xFF;
       disc[static_cast<size_t>(y * kPitch + x)] = a << 24 | (c * a / 255) << 16 | (a / 2) << 8 | ((255 - c) * a / 255);
       solid[static_cast<size_t>(y * kPitch + x)] = 0xFF000000u | c << 16 | static_cast<uint32_t>(y * 2) << 8 | static_cast<uint32_t>(x);
     }
-  engine::TexelImage images[] = {{disc.data(), kPitch, false, 1, 1, 1, kSize - 1, kSize - 1},
-                                 {solid.data(), kPitch, true, 2, 0, 0, kSize, kSize}};
-  const engine::TexelRect rects[] = {{0, 0, kSize, kSize}, {20, 8, 50, 61}};
+  int discCellPitch = 0, solidCellPitch = 0;
+  const std::vector<uint32_t> discCells = engine::TexelCells(disc.data(), kPitch, kSize, kSize, discCellPitch);
+  const std::vector<uint32_t> solidCells = engine::TexelCells(solid.data(), kPitch, kSize, kSize, solidCellPitch);
+  ASSERT_GT(std::count_if(discCells.begin(), discCells.end(), [](uint32_t c) { return c >> 24 == 0xFF; }), 30);
+  engine::TexelImage images[] = {{disc.data(), kPitch, false, 1, 1, 1, kSize - 1, kSize - 1, discCells.data(), discCellPitch},
+                                 {solid.data(), kPitch, true, 2, 0, 0, kSize, kSize, solidCells.data(), solidCellPitch}};
+  const engine::TexelRect rects[] = {{0, 0, kSize, kSize}, {20, 8, 50, 61}, {3, 5, 70, 80}};
   int compared = 0;
   for (const engine::TexelImage& img : images)
     for (const engine::TexelRect& src : rects)
@@ -138,7 +145,7 @@ TEST(SpritePainter, FourPixelsAtOnceGiveTheBytesOfOneAtATime) {
           ASSERT_NE(one[static_cast<size_t>(66 * 144 + 70)], 0xFF000000u | static_cast<uint32_t>((66 * 144 + 70) * 2654435761u >> 8));
           ++compared;
         }
-  EXPECT_EQ(compared, 2 * 2 * 5 * 6);
+  EXPECT_EQ(compared, 2 * 3 * 5 * 6);
 }
 
 }  // namespace

@@ -35,7 +35,27 @@ constexpr int64_t kSweepEveryFrames = 60;  // freed textures are looked for once
 // ------------------------------------------------------------------ texture cache
 
 TexelImage SdlDrawCache::Level::Image() const {
-  return texels.empty() ? TexelImage{} : TexelImage{texels.data(), pitch, opaque, stamp, inkX0, inkY0, inkX1, inkY1};
+  return texels.empty() ? TexelImage{}
+                        : TexelImage{texels.data(), pitch, opaque, stamp, inkX0, inkY0, inkX1, inkY1,
+                                     cells.empty() ? nullptr : cells.data(), cellPitch};
+}
+
+std::vector<uint32_t> TexelCells(const uint32_t* texels, int pitch, int width, int height, int& cellPitch) {
+  cellPitch = width / 4 + 1;
+  const int rows = height / 4 + 1;
+  std::vector<uint32_t> cells(static_cast<size_t>(cellPitch) * static_cast<size_t>(rows), kMixedCell);
+  for (int cy = 0; cy < rows; ++cy)
+    for (int cx = 0; cx < cellPitch; ++cx) {
+      const int x0 = 4 * cx, y0 = 4 * cy, x1 = std::min(x0 + 4, width), y1 = std::min(y0 + 4, height);
+      const uint32_t first = texels[static_cast<size_t>(y0) * static_cast<size_t>(pitch) + static_cast<size_t>(x0)];
+      if (first != 0 && first >> 24 != 0xFF) continue;
+      bool same = true;
+      for (int y = y0; y <= y1 && same; ++y)
+        for (int x = x0; x <= x1 && same; ++x)
+          same = texels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)] == first;
+      if (same) cells[static_cast<size_t>(cy) * static_cast<size_t>(cellPitch) + static_cast<size_t>(cx)] = first;
+    }
+  return cells;
 }
 
 void SdlDrawCache::Level::FindInk() {
@@ -50,6 +70,7 @@ void SdlDrawCache::Level::FindInk() {
       inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y + 1);
     }
   opaque = allAlpha == 0xFF;
+  cells = TexelCells(texels.data(), pitch, width, height, cellPitch);
 }
 
 TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
@@ -64,6 +85,7 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
     c.done = true;
     c.texels.clear();
     c.reduced.clear();
+    c.cells.clear();
     c.pitch = 0;
     c.opaque = false;
     c.stamp = ++stamps_;

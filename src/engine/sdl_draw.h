@@ -26,7 +26,18 @@ struct TexelImage {
   // The texels that are not all clear lie in x0 <= x < x1, y0 <= y < y1 (texture coordinates):
   // a pixel that samples only outside it keeps its colour, so the painter passes over it.
   int inkX0 = 0, inkY0 = 0, inkX1 = 1 << 30, inkY1 = 1 << 30;
+  // Optional (TexelCells): per 4 x 4 cell of texels, the one value every texel a bilinear sample
+  // starting in the cell can read, when that value is clear or opaque; kMixedCell otherwise.
+  const uint32_t* cells = nullptr;
+  int cellPitch = 0;  // cells a row
 };
+// A cell whose texels differ, or are all the same translucent value: sampled as usual.
+constexpr uint32_t kMixedCell = 1;
+// The cells of `width` x `height` texels (`pitch` a row, padded by one clear column and row as
+// the cache pads them): cell (cx, cy) covers texels 4cx..4cx+4 and 4cy..4cy+4, the padding
+// included. A sample that starts in a cell of one clear or opaque value is that value, whatever
+// its weights, so the painter writes it (or passes over it) without reading a texel.
+std::vector<uint32_t> TexelCells(const uint32_t* texels, int pitch, int width, int height, int& cellPitch);
 struct TexelRect {
   int x = 0, y = 0, w = 0, h = 0;  // y counts from the top row
 };
@@ -109,8 +120,10 @@ class SdlDrawCache {
     bool opaque = false;
     uint64_t stamp = 0;
     int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
+    std::vector<uint32_t> cells;
+    int cellPitch = 0;
     TexelImage Image() const;
-    void FindInk();
+    void FindInk();  // and the cells
   };
   struct Converted : Level {
     std::weak_ptr<Texture> source;  // expired: the texture is gone (its address may be reused)

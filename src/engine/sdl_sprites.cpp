@@ -201,9 +201,12 @@ template <bool Opaque>
 
 // Pixels [k, e) of a row that samples inside the rectangle throughout (no clamp), four at a time:
 // the texel positions stepped in 32-bit lanes, the texel offsets made in one multiply-add.
+// With `cells` (TexelCells, from the rectangle's corner), four pixels that start in clear or
+// opaque cells of one value take it without a texel read: the flat middle of a piece.
 // Returns the first pixel it left (fewer than four remain).
 template <bool Opaque>
-int BilinearRun(const uint32_t* base, int pitch, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out, int k, int e) {
+int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u, int64_t v, int64_t su,
+                int64_t sv, uint32_t* out, int k, int e) {
   auto lanes = [](int64_t start, int64_t step) {
     return _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step), static_cast<int>(start + 2 * step),
                           static_cast<int>(start + 3 * step));
@@ -212,8 +215,25 @@ int BilinearRun(const uint32_t* base, int pitch, int64_t u, int64_t v, int64_t s
   const __m128i stepU = _mm_set1_epi32(static_cast<int>(4 * su)), stepV = _mm_set1_epi32(static_cast<int>(4 * sv));
   const __m128i rowAndOne = _mm_set1_epi32(pitch << 16 | 1), high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i cellRowAndOne = _mm_set1_epi32(cellPitch << 16 | 1), minusOne = _mm_set1_epi32(-1);
   alignas(16) int32_t at[4];
   for (; k + 4 <= e; k += 4) {
+    if (cells) {
+      // The same with the row and column divided by 4: each pixel's cell.
+      _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                      _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(V, 2), high), _mm_srli_epi32(U, 18)), cellRowAndOne));
+      const __m128i c = _mm_setr_epi32(static_cast<int>(cells[at[0]]), static_cast<int>(cells[at[1]]),
+                                       static_cast<int>(cells[at[2]]), static_cast<int>(cells[at[3]]));
+      const __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(c, 24), minusOne);
+      const __m128i flat = _mm_or_si128(opaque, _mm_cmpeq_epi32(c, _mm_setzero_si128()));
+      if (_mm_movemask_epi8(flat) == 0xFFFF) {
+        __m128i* o = reinterpret_cast<__m128i*>(out + k);
+        _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, _mm_loadu_si128(o))));
+        U = _mm_add_epi32(U, stepU);
+        V = _mm_add_epi32(V, stepV);
+        continue;
+      }
+    }
     // (v's texel row << 16 | u's texel column) times (pitch, 1): each pixel's first texel.
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(_mm_or_si128(_mm_and_si128(V, high), _mm_srli_epi32(U, 16)), rowAndOne));
     const __m128i fy = _mm_and_si128(_mm_srli_epi32(V, 8), byte), fx = _mm_and_si128(_mm_srli_epi32(U, 8), byte);
@@ -230,8 +250,8 @@ int BilinearRun(const uint32_t* base, int pitch, int64_t u, int64_t v, int64_t s
 
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
 template <bool Plain, bool Opaque = false>
-void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out,
-          int n, bool bilinear, const Shade& shade) {
+void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU, int maxV, int64_t u, int64_t v,
+          int64_t su, int64_t sv, uint32_t* out, int n, bool bilinear, const Shade& shade) {
   if (!bilinear) {
     for (int k = 0; k < n; ++k, u += su, v += sv) {
       int iu = std::clamp(static_cast<int>(u >> 16), 0, maxU), iv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
@@ -261,7 +281,9 @@ void Span(const uint32_t* base, int pitch, int maxU, int maxV, int64_t u, int64_
   constexpr int64_t kLane = int64_t{1} << 24;
   if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
       sv < kLane)
-    k = BilinearRun<Opaque>(base, pitch, u, v, su, sv, out, k, e);
+    k = BilinearRun<Opaque>(base, pitch, Opaque || cellPitch >= 32768 ? nullptr : cells, cellPitch, u, v, su, sv, out, k, e);
+#else
+  (void)cells, (void)cellPitch;
 #endif
   for (; k < e; ++k) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + k * su, v + k * sv, out + k, shade);
 }
@@ -326,6 +348,10 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
   shade.plain = (m.r & m.g & m.b & m.alpha) == 255 && (m.addR | m.addG | m.addB) == 0;
   const double W = src.w, Hh = src.h;
   const uint32_t* base = img.texels + static_cast<ptrdiff_t>(src.y) * img.pitch + src.x;
+  // The cells line up with the rectangle when it starts on a cell's corner.
+  const uint32_t* cells = img.cells && src.x % 4 == 0 && src.y % 4 == 0
+                              ? img.cells + static_cast<ptrdiff_t>(src.y / 4) * img.cellPitch + src.x / 4
+                              : nullptr;
   // The ink's box in the rectangle's texel space, a texel and a half wider on every side.
   const double inkU0 = img.inkX0 - src.x - 1.5, inkU1 = static_cast<double>(img.inkX1) - src.x + 1.5;
   const double inkV0 = img.inkY0 - src.y - 1.5, inkV1 = static_cast<double>(img.inkY1) - src.y + 1.5;
@@ -383,9 +409,10 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
     const int maxU = src.w - 1, maxV = src.h - 1;
     if (shade.plain && img.opaque && m.bilinear)
-      Span<true, true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
-    else if (shade.plain) Span<true>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
-    else Span<false>(base, img.pitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+      Span<true, true>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
+    else if (shade.plain)
+      Span<true>(base, img.pitch, cells, img.cellPitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+    else Span<false>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
   }
 }
 
