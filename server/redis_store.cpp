@@ -134,8 +134,9 @@ end
 local wait = 0
 if tokens >= 1 then tokens = tokens - 1 else wait = math.ceil((1 - tokens) * 1000 / rate) end
 redis.call('HSET', KEYS[1], 'tokens', string.format('%.17g', tokens), 'at', string.format('%d', at))
-redis.call('PEXPIRE', KEYS[1], math.ceil((burst - tokens) * 1000 / rate) + 1000)
-return wait
+-- A day at most, whatever tiny rate the server was given: the numbers stay whole milliseconds.
+redis.call('PEXPIRE', KEYS[1], math.min(math.ceil((burst - tokens) * 1000 / rate) + 1000, 86400000))
+return math.min(wait, 86400000)
 )";
 
 const char* kPutSlot = R"(

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <stdexcept>
@@ -113,7 +114,8 @@ bool LocalRateLimiter::Take(const std::string& key, int* retryAfterSeconds) {
     b.tokens -= 1.0;
     return true;
   }
-  if (retryAfterSeconds) *retryAfterSeconds = std::max(1, static_cast<int>(std::ceil((1.0 - b.tokens) / rate_)));
+  // At most a day, so that a tiny rate cannot overflow the answer.
+  if (retryAfterSeconds) *retryAfterSeconds = static_cast<int>(std::clamp(std::ceil((1.0 - b.tokens) / rate_), 1.0, 86400.0));
   return false;
 }
 

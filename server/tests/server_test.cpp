@@ -654,6 +654,8 @@ TEST(ServerCommandLine, MistakesAreRefusedWithOneLine) {
       {data + " --store mysql://x", 2, "--store is sqlite or redis"},
       {" --store redis://127.0.0.1:notaport", 1, "not a port number"},
       {data + " --verifiers 0", 2, "bad value for --verifiers"},
+      {data + " --submit-burst 0", 2, "bad value for --submit-burst"},
+      {data + " --submit-rate inf", 2, "bad value for --submit-rate"},
   };
   for (const Case& c : cases) {
     const fs::path err = dir.path / "err.txt";
