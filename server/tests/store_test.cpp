@@ -255,23 +255,22 @@ TEST(RedisScripts, TouchOnlyTheKeysTheyDeclare) {
   const int port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
   redisContext* mon = redisConnect("127.0.0.1", port);
   ASSERT_TRUE(mon && !mon->err);
-  timeval shortWait{0, 200000};
-  redisSetTimeout(mon, shortWait);
+  timeval wait{30, 0};  // a loaded machine is slow, not silent
+  redisSetTimeout(mon, wait);
   redisReply* ok = static_cast<redisReply*>(redisCommand(mon, "MONITOR"));
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(ok) << mon->errstr;
   freeReplyObject(ok);
-  std::atomic<bool> done{false};
+  // The reader stops at a command sent last, on a connection of its own, for that.
+  const std::string endKey = "zumbly:test:monitor-end";
   std::vector<Seen> seen;
   std::thread reader([&] {
-    while (!done.load()) {
+    for (;;) {
       void* r = nullptr;
-      if (redisGetReply(mon, &r) != REDIS_OK || !r) {
-        mon->err = 0;  // a timeout: look at `done` and read on
-        continue;
-      }
+      if (redisGetReply(mon, &r) != REDIS_OK || !r) return;
       auto* reply = static_cast<redisReply*>(r);
       std::string line(reply->str, reply->len);
       freeReplyObject(reply);
+      if (line.find(endKey) != std::string::npos) return;
       seen.push_back({line.find("[0 lua]") != std::string::npos, Words(line)});
     }
   });
@@ -293,8 +292,9 @@ TEST(RedisScripts, TouchOnlyTheKeysTheyDeclare) {
   store->PutSlot(Id(1), "record", 0, "data", &stored);
   store->Limiter("call", 1, 2)->Take("token-1", nullptr);
   EXPECT_EQ(store->Top({"alltime", 0}, 10).rows.at(0).name, "Ann");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  done = true;
+  redisContext* c = redisConnect("127.0.0.1", port);
+  ASSERT_TRUE(c && !c->err);
+  freeReplyObject(redisCommand(c, "GET %s", endKey.c_str()));
   reader.join();
   redisFree(mon);
 
@@ -324,8 +324,6 @@ TEST(RedisScripts, TouchOnlyTheKeysTheyDeclare) {
 
   // A rate-limit bucket goes away by itself once it would be full again: one token of two spent
   // at one a second is back within a second (and a second's grace).
-  redisContext* c = redisConnect("127.0.0.1", port);
-  ASSERT_TRUE(c && !c->err);
   auto* ttl = static_cast<redisReply*>(redisCommand(c, "PTTL zumbly:rate:call:token-1"));
   ASSERT_TRUE(ttl && ttl->type == REDIS_REPLY_INTEGER);
   EXPECT_GT(ttl->integer, 0);
