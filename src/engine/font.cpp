@@ -43,32 +43,57 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int pointSize, int fac
   f->path_ = path;
   f->faceIndex_ = faceIndex;
   f->pointSize_ = pointSize;
-  f->handles_[pointSize] = h;
+  f->handle_ = h;
+  f->handleSize_ = pointSize;
   f->name = f->familyName();
   return f;
 }
 
+std::shared_ptr<Font> Font::LoadWhenUsed(const std::string& path, int pointSize, int faceIndex, std::string family) {
+  std::shared_ptr<Font> f(new Font());
+  f->path_ = path;
+  f->faceIndex_ = faceIndex;
+  f->pointSize_ = pointSize > 0 ? pointSize : 32;
+  f->name = std::move(family);
+  return f;
+}
+
 Font::~Font() {
-  if (!TTF_WasInit()) return;  // the library is gone already; its handles went with it
-  for (auto& [size, h] : handles_)
-    if (h) TTF_CloseFont(h);
+  if (!TTF_WasInit()) return;  // the library is gone already; its handle went with it
+  if (handle_) TTF_CloseFont(handle_);
 }
 
 std::string Font::familyName() const {
-  TTF_Font* h = Handle();
+  TTF_Font* h = AnyHandle();
   const char* n = h ? TTF_FontFaceFamilyName(h) : nullptr;
   return n ? n : "";
 }
 
+// One face per font, set to the size asked for: a face costs FreeType its tables (hundreds of
+// kilobytes for the CJK fonts), and labels come in many sizes. Labels are drawn once per text and
+// kept, so the size changes (and the glyph cache that goes with them) cost little.
 TTF_Font* Font::Handle(int pointSize) const {
   if (pointSize <= 0) pointSize = pointSize_;
-  auto it = handles_.find(pointSize);
-  if (it != handles_.end()) return it->second;
-  TTF_Font* h = TTF_OpenFontIndex(path_.c_str(), pointSize, faceIndex_);
-  if (!h) Log::Warning("font: cannot open '{}' at {} pt: {}", path_, pointSize, TTF_GetError());
-  handles_[pointSize] = h;
-  return h;
+  if (!handle_) {
+    if (openFailed_ || !EnsureTtf()) return nullptr;
+    handle_ = TTF_OpenFontIndex(path_.c_str(), pointSize, faceIndex_);
+    if (!handle_) {
+      Log::Warning("font: cannot open '{}' at {} pt: {}", path_, pointSize, TTF_GetError());
+      openFailed_ = true;
+      return nullptr;
+    }
+    handleSize_ = pointSize;
+  } else if (handleSize_ != pointSize) {
+    if (TTF_SetFontSize(handle_, pointSize) != 0) {
+      Log::Warning("font: cannot set '{}' to {} pt: {}", path_, pointSize, TTF_GetError());
+      return nullptr;
+    }
+    handleSize_ = pointSize;
+  }
+  return handle_;
 }
+
+TTF_Font* Font::AnyHandle() const { return handle_ ? handle_ : Handle(); }
 
 #if defined(__EMSCRIPTEN__)
 namespace {
@@ -77,7 +102,7 @@ void FetchLaterFonts();
 #endif
 
 bool Font::HasGlyph(char32_t c) const {
-  TTF_Font* h = Handle();
+  TTF_Font* h = AnyHandle();  // whether a glyph is there does not depend on the size
   const bool has = h && TTF_GlyphIsProvided32(h, static_cast<Uint32>(c)) != 0;
 #if defined(__EMSCRIPTEN__)
   // The page carries a cut of the CJK font; the first CJK character it lacks brings the whole one.
@@ -98,10 +123,9 @@ void Font::SetLaterFile(const std::string& path, int faceIndex) {
 
 void Font::SwitchToLaterFile() {
   if (laterPath_.empty()) return;
-  if (TTF_WasInit())
-    for (auto& [size, h] : handles_)
-      if (h) TTF_CloseFont(h);
-  handles_.clear();
+  if (TTF_WasInit() && handle_) TTF_CloseFont(handle_);
+  handle_ = nullptr;
+  openFailed_ = false;
   path_ = laterPath_;
   faceIndex_ = laterFace_;
   laterPath_.clear();
@@ -578,8 +602,10 @@ std::string FindSystemFont(const std::string& family, int* faceIndex) {
 
 
 namespace {
-std::shared_ptr<Font> OpenBundled(const std::string&, const std::string& path, int index) {
-  return Font::Load(path, 32, index);
+// Opened when first asked for a glyph: the chain asks its fonts in order, so text in the scripts
+// of the first font never opens the others (the CJK face alone costs FreeType a megabyte or more).
+std::shared_ptr<Font> OpenBundled(const std::string& family, const std::string& path, int index) {
+  return Font::LoadWhenUsed(path, 32, index, family);
 }
 }  // namespace
 #endif
