@@ -1,14 +1,14 @@
 #include "services/network_platform.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -17,6 +17,7 @@
 
 #include "data/cloud_data.h"
 #include "engine/log.h"
+#include "services/http_connection.h"
 
 namespace zumbly {
 
@@ -292,6 +293,39 @@ std::string MergePlayerRecords(const std::string& mine, const std::string& their
 
 // ------------------------------------------------------------------ HTTP
 
+std::unique_ptr<HttpConnection> ConnectHttp(const std::string& schemeHostPort, std::string* why) {
+  using Connect = HttpConnection* (*)(const char*);
+  static std::once_flag once;
+  static Connect connect = nullptr;
+  static std::string failure;
+  std::call_once(once, [] {
+    // Beside the running program: the game, its tests and its benchmarks are built side by side.
+    std::string path = "libzumbly_http.so";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      std::string exe(self, static_cast<size_t>(n));
+      path = exe.substr(0, exe.rfind('/') + 1) + path;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      const char* e = dlerror();
+      failure = fmt::format("the HTTP module cannot be loaded: {}", e ? e : path);
+      return;
+    }
+    connect = reinterpret_cast<Connect>(dlsym(module, "zumbly_http_connect"));
+    if (!connect) failure = fmt::format("{} has no zumbly_http_connect", path);
+  });
+  if (!connect) {
+    if (why) *why = failure;
+    return nullptr;
+  }
+  std::unique_ptr<HttpConnection> c(connect(schemeHostPort.c_str()));
+  if (!c && why) *why = "the HTTP module made no connection to " + schemeHostPort;
+  return c;
+}
+
+
 struct HttpAnswer {
   int status = 0;  // 0: no answer at all
   Json body;       // null when the answer was not JSON
@@ -301,30 +335,22 @@ struct HttpAnswer {
 
 class NetworkPlatform::Client {
  public:
-  explicit Client(const std::string& schemeHostPort) : http_(schemeHostPort) {
-    http_.set_connection_timeout(2, 0);
-    http_.set_read_timeout(10, 0);
-    http_.set_write_timeout(10, 0);
-#ifdef CPPHTTPLIB_OPENSSL_SUPPORT  // the browser build's copy of the client has no TLS
-    http_.enable_server_certificate_verification(true);
-#endif
-  }
+  explicit Client(const std::string& schemeHostPort) : http_(ConnectHttp(schemeHostPort, &noConnection_)) {}
 
   HttpAnswer Send(const std::string& method, const std::string& path, const Json* body, const std::string& token) {
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    const std::string text = body ? body->dump() : std::string();
-    httplib::Result r = method == "GET"      ? http_.Get(path.c_str(), headers)
-                        : method == "POST"   ? http_.Post(path.c_str(), headers, text, "application/json")
-                        : method == "PUT"    ? http_.Put(path.c_str(), headers, text, "application/json")
-                                             : http_.Delete(path.c_str(), headers);
     HttpAnswer a;
-    if (!r) {
-      a.error = fmt::format("no answer ({})", httplib::to_string(r.error()));
+    if (!http_) {
+      a.error = fmt::format("no answer ({})", noConnection_);
       return a;
     }
-    a.status = r->status;
-    a.body = Json::parse(r->body, nullptr, false);
+    const std::string text = body ? body->dump() : std::string();
+    HttpReply r = http_->Send(method, path, text, token);
+    if (!r.answered) {
+      a.error = fmt::format("no answer ({})", r.error);
+      return a;
+    }
+    a.status = r.status;
+    a.body = Json::parse(r.body, nullptr, false);
     if (a.body.is_discarded()) a.body = nullptr;
     if (!a.Ok()) {
       const Json* m = a.body.is_object() && a.body.contains("message") && a.body["message"].is_string() ? &a.body["message"] : nullptr;
@@ -337,7 +363,8 @@ class NetworkPlatform::Client {
   }
 
  private:
-  httplib::Client http_;
+  std::string noConnection_;
+  std::unique_ptr<HttpConnection> http_;
 };
 
 namespace {
