@@ -43,8 +43,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, int pointSize, int fac
   f->path_ = path;
   f->faceIndex_ = faceIndex;
   f->pointSize_ = pointSize;
-  f->handle_ = h;
-  f->handleSize_ = pointSize;
+  f->handles_[pointSize] = h;
   f->name = f->familyName();
   return f;
 }
@@ -59,8 +58,10 @@ std::shared_ptr<Font> Font::LoadWhenUsed(const std::string& path, int pointSize,
 }
 
 Font::~Font() {
-  if (!TTF_WasInit()) return;  // the library is gone already; its handle went with it
-  if (handle_) TTF_CloseFont(handle_);
+  if (!TTF_WasInit()) return;  // the library is gone already; its handles went with it
+  for (auto& [size, h] : handles_)
+    if (h) TTF_CloseFont(h);
+  if (probe_) TTF_CloseFont(probe_);
 }
 
 std::string Font::familyName() const {
@@ -69,31 +70,41 @@ std::string Font::familyName() const {
   return n ? n : "";
 }
 
-// One face per font, set to the size asked for: a face costs FreeType its tables (hundreds of
-// kilobytes for the CJK fonts), and labels come in many sizes. Labels are drawn once per text and
-// kept, so the size changes (and the glyph cache that goes with them) cost little.
+// A handle per size: each keeps the glyphs it drew, so a label that changes (the score) finds its
+// digits drawn already. Sizes are opened as labels ask for them; a face opened only to be asked
+// about glyphs (a fallback font the chain looked in) is set to the first size drawn with instead
+// of staying open beside it, since each face costs FreeType and HarfBuzz its tables (a megabyte
+// and more for the CJK font).
 TTF_Font* Font::Handle(int pointSize) const {
   if (pointSize <= 0) pointSize = pointSize_;
-  if (!handle_) {
-    if (openFailed_ || !EnsureTtf()) return nullptr;
-    handle_ = TTF_OpenFontIndex(path_.c_str(), pointSize, faceIndex_);
-    if (!handle_) {
-      Log::Warning("font: cannot open '{}' at {} pt: {}", path_, pointSize, TTF_GetError());
-      openFailed_ = true;
-      return nullptr;
-    }
-    handleSize_ = pointSize;
-  } else if (handleSize_ != pointSize) {
-    if (TTF_SetFontSize(handle_, pointSize) != 0) {
-      Log::Warning("font: cannot set '{}' to {} pt: {}", path_, pointSize, TTF_GetError());
-      return nullptr;
-    }
-    handleSize_ = pointSize;
+  auto it = handles_.find(pointSize);
+  if (it != handles_.end()) return it->second;
+  if (probe_ && (probeSize_ == pointSize || TTF_SetFontSize(probe_, pointSize) == 0)) {
+    TTF_Font* h = probe_;
+    probe_ = nullptr;
+    return handles_[pointSize] = h;
   }
-  return handle_;
+  if (!EnsureTtf()) return nullptr;
+  TTF_Font* h = TTF_OpenFontIndex(path_.c_str(), pointSize, faceIndex_);
+  if (!h) Log::Warning("font: cannot open '{}' at {} pt: {}", path_, pointSize, TTF_GetError());
+  handles_[pointSize] = h;
+  return h;
 }
 
-TTF_Font* Font::AnyHandle() const { return handle_ ? handle_ : Handle(); }
+// What does not depend on the size (the family, whether a glyph is there) is read from any face
+// already open, or from one opened for it at the font's own size.
+TTF_Font* Font::AnyHandle() const {
+  for (const auto& [size, h] : handles_)
+    if (h) return h;
+  if (probe_ || probeFailed_ || !handles_.empty() || !EnsureTtf()) return probe_;
+  probe_ = TTF_OpenFontIndex(path_.c_str(), pointSize_, faceIndex_);
+  probeSize_ = pointSize_;
+  if (!probe_) {
+    Log::Warning("font: cannot open '{}' at {} pt: {}", path_, pointSize_, TTF_GetError());
+    probeFailed_ = true;
+  }
+  return probe_;
+}
 
 #if defined(__EMSCRIPTEN__)
 namespace {
@@ -123,9 +134,14 @@ void Font::SetLaterFile(const std::string& path, int faceIndex) {
 
 void Font::SwitchToLaterFile() {
   if (laterPath_.empty()) return;
-  if (TTF_WasInit() && handle_) TTF_CloseFont(handle_);
-  handle_ = nullptr;
-  openFailed_ = false;
+  if (TTF_WasInit()) {
+    for (auto& [size, h] : handles_)
+      if (h) TTF_CloseFont(h);
+    if (probe_) TTF_CloseFont(probe_);
+  }
+  handles_.clear();
+  probe_ = nullptr;
+  probeFailed_ = false;
   path_ = laterPath_;
   faceIndex_ = laterFace_;
   laterPath_.clear();

@@ -32,8 +32,8 @@ struct _TTF_Font;
 
 namespace engine {
 
-// One face of a font file, opened once and set to each size as it is asked for, so one Font
-// serves labels of any size. Fonts are shared: labels, chains and the game's font list hold them by shared_ptr.
+// One face of a font file. Sized handles are opened on demand, so one Font serves labels of any
+// size. Fonts are shared: labels, chains and the game's font list hold them by shared_ptr.
 class Font {
  public:
   // nullptr (and a warning) when the file cannot be opened as a font.
@@ -75,9 +75,8 @@ class Font {
   // Hangul, kana, CJK ideographs and punctuation, full-width forms.
   static bool IsCjk(char32_t c);
 
-  // The SDL2_ttf handle set to a point size (0: the font's own); nullptr when the file cannot be
-  // opened or set to that size. The one handle serves every size: a handle got for one size is
-  // set to another by the next call for another size, so use it before asking again.
+  // The SDL2_ttf handle at a point size (0: the font's own), opened once per size. nullptr when
+  // the size cannot be opened.
   _TTF_Font* Handle(int pointSize = 0) const;
 
  private:
@@ -87,9 +86,10 @@ class Font {
   int pointSize_ = 0;
   std::set<char32_t> characters_;
   _TTF_Font* AnyHandle() const;  // at whatever size it is set to (for what sizes do not change)
-  mutable _TTF_Font* handle_ = nullptr;
-  mutable int handleSize_ = 0;
-  mutable bool openFailed_ = false;
+  mutable std::map<int, _TTF_Font*> handles_;
+  mutable _TTF_Font* probe_ = nullptr;  // opened to be asked about glyphs; nothing drawn with it yet
+  mutable int probeSize_ = 0;
+  mutable bool probeFailed_ = false;
   std::string laterPath_;
   int laterFace_ = 0;
 };
