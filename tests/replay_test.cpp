@@ -17,6 +17,7 @@
 
 #include "support/run_zumbly.h"
 #include "content/replay_record.h"
+#include "content/replay_verify.h"
 #include "engine/random.h"
 #include "game/saved_board.h"
 
@@ -104,6 +105,24 @@ TEST(Replay, BotGamesReplayToTheSameGameOverLine) {
   std::vector<nlohmann::json> got = GameOvers(changed.out);
   Outcome original = Zumbly("--replay " + (dir / "random.zrec").string());
   EXPECT_TRUE(changed.code != 0 || got != GameOvers(original.out)) << changed.out;
+  fs::remove_all(dir);
+}
+
+TEST(Replay, OneProcessReplaysRecordAfterRecord) {
+  // As a server's replay worker does: each record's line is its own game's, whatever came before.
+  const fs::path dir = FreshDir();
+  const fs::path rec = dir / "run.zrec";
+  Outcome played = Zumbly("--headless --games 2 --seed 6 --bot random --record " + rec.string());
+  ASSERT_EQ(played.code, 0) << played.err;
+  std::vector<nlohmann::json> want = GameOvers(played.out);
+  ASSERT_EQ(want.size(), 2u);
+  const std::string records[] = {Read(rec), Read(rec.string() + ".2")};
+  for (int round = 0; round < 2; ++round)
+    for (int g : {1, 0}) {
+      ReplayOutcome o = PlayReplayText(records[g]);
+      ASSERT_EQ(o.status, ReplayOutcome::Status::Played) << o.error;
+      EXPECT_EQ(GameOvers(o.gameOver), std::vector<nlohmann::json>{want[static_cast<size_t>(g)]}) << "game " << g + 1;
+    }
   fs::remove_all(dir);
 }
 

@@ -129,10 +129,10 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     // The bot's own choices: the run's seed for the first game, a step on from it for each later one.
     AutoplayBot bot(o.bot == "greedy", gm, &pointer, o.seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(engineGame - 1));
 
+    Fruit::Stats() = {};  // this game's merges only (a replay worker plays one record after another)
     engine.Frame(kFrame);  // the controller starts and restores the saved board
     int restored = 0;
     for (Fruit* f : Fruit::ActivatedFruits()) restored += f == gm->CurrentFruit() ? 0 : 1;
-    Fruit::Stats() = {};
     if (replay) {
       assets.cloudData.MaxScore = replay->best;  // what the recorded run's stored best was
     } else if (engineGame == 1) {
