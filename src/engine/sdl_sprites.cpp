@@ -282,9 +282,17 @@ void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch,
   if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
       sv < kLane)
     k = BilinearRun<Opaque>(base, pitch, Opaque || cellPitch >= 32768 ? nullptr : cells, cellPitch, u, v, su, sv, out, k, e);
-#else
-  (void)cells, (void)cellPitch;
 #endif
+  // The rest one at a time (the whole run where the four-pixel way is not built: the browser),
+  // flat cells still without a texel read.
+  if (Plain && !Opaque && gFourAtOnce && cells)
+    for (; k < e; ++k) {
+      const int64_t uk = u + k * su, vk = v + k * sv;
+      const uint32_t c = cells[static_cast<ptrdiff_t>(vk >> 18) * cellPitch + static_cast<ptrdiff_t>(uk >> 18)];
+      if (c == 0) continue;
+      if (c >> 24 == 0xFF) out[k] = c;
+      else BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, uk, vk, out + k, shade);
+    }
   for (; k < e; ++k) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + k * su, v + k * sv, out + k, shade);
 }
 
