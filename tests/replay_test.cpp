@@ -2,6 +2,8 @@
 // game-over line, and records that are cut short, damaged or of another version refused.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,4 +320,58 @@ TEST(Replay, VersionOneRecordsStillLoad) {
   ASSERT_TRUE(ParseReplay(text, &back, &why)) << why;
   EXPECT_EQ(back.board, "");
   EXPECT_EQ(back.endFrame, 10);
+}
+
+TEST(Replay, WindowRecordsKeepTheirBoardPointsAndEventsExactly) {
+  ReplayRecord r;
+  r.flavour = BuildFlavour();
+  r.source = ReplaySource::Window;
+  r.startDraws = 2;
+  r.endFrame = 900;
+  r.inputs = {{3, {GameManager::BoardInput::Kind::MoveTo, {0.1f, -2.5f}}}, {9, {GameManager::BoardInput::Kind::Drop, {}}},
+              {40, {GameManager::BoardInput::Kind::PickAt, {-1.0e-7f, 3.75f}}}};
+  r.events = {{0, ReplayEvent::Kind::TimeScale, 1.0f}, {12, ReplayEvent::Kind::TimeScale, 0.0f},
+              {30, ReplayEvent::Kind::Continue, 1}, {600, ReplayEvent::Kind::Decline, 1},
+              {700, ReplayEvent::Kind::Restart, 1}, {800, ReplayEvent::Kind::RestartSkin, 1}};
+  ReplayRecord back;
+  std::string why;
+  ASSERT_TRUE(ParseReplay(FormatReplay(r), &back, &why)) << why;
+  EXPECT_EQ(back.source, ReplaySource::Window);
+  EXPECT_EQ(back.startDraws, 2);
+  ASSERT_EQ(back.inputs.size(), r.inputs.size());
+  for (size_t i = 0; i < r.inputs.size(); ++i) {
+    EXPECT_EQ(back.inputs[i].input.kind, r.inputs[i].input.kind);
+    EXPECT_EQ(std::bit_cast<uint64_t>(back.inputs[i].input.pos), std::bit_cast<uint64_t>(r.inputs[i].input.pos));
+  }
+  ASSERT_EQ(back.events.size(), r.events.size());
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    EXPECT_EQ(back.events[i].frame, r.events[i].frame);
+    EXPECT_EQ(back.events[i].kind, r.events[i].kind);
+    EXPECT_EQ(back.events[i].scale, r.events[i].scale);
+  }
+
+  // Events out of order, past the end, of an unknown kind, with a scale that is no time scale,
+  // or in a record the bot played: refused, each with one line.
+  const std::string good = FormatReplay(r);
+  auto resealed = [](std::string text) {
+    text.erase(text.rfind("checksum"));
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
+    return text + fmt::format("checksum {:016x}\n", h);
+  };
+  auto changed = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    t.replace(t.find(from), from.size(), to);
+    return resealed(t);
+  };
+  const std::string bads[] = {
+      changed("600 n\n", "20 n\n"), changed("800 R\n", "901 R\n"), changed("700 r\n", "700 x\n"),
+      changed("12 s 00000000\n", "12 s bf800000\n"), changed("12 s 00000000\n", "12 s 7fc00000\n"),
+      changed("source window\n", "source bot\n"), changed("source window\n", "source robot\n"),
+      changed("draws 2\n", "draws 17\n"), changed("draws 2\n", "draws -1\n")};
+  for (const std::string& bad : bads) {
+    ReplayRecord out;
+    EXPECT_FALSE(ParseReplay(bad, &out, &why)) << bad;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+  }
 }

@@ -70,7 +70,10 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
   // its own, built as the run's first one is: what the next game starts from is then only what
   // its record names (the generator's state and the stored board), and a replay of it plays that
   // game alone. An older record's run played all its games on one engine, and is replayed so.
-  const bool wholeRun = replay && replay->version < 3;
+  // A window's record is of its whole run too (the window plays every game on one engine), and
+  // brings its player's answers and pauses as events: a replay of it answers nothing by itself.
+  const bool wholeRun = replay && replay->WholeRun();
+  const bool windowed = replay && replay->source == ReplaySource::Window;
   const int games = replay ? (wholeRun ? replay->game : 1) : o.games;
   double simSeconds = 0;
   int dropsBefore = 0;  // drops of the earlier engines' games
@@ -89,7 +92,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     engine.SetBackend(&pointer);
     // The first game begins from the seed (or from the state its record names); each later one
     // where the one before left the generator.
-    if (replay && !wholeRun) engine::Random::SetState(replay->random);
+    if (replay && (!wholeRun || windowed)) engine::Random::SetState(replay->random);
     else if (engineGame == 1) engine::Random::InitState(o.seed);
     const uint64_t randomAtStart = engine::Random::State();
 
@@ -106,6 +109,12 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     }
     if (SceneController* sc = SceneController::Instance()) sc->SetCurrentSceneName(kInGameScene);
     if (SettingManager* s = SettingManager::Instance()) s->Load();
+    if (windowed) {
+      // The window drew its music's tune from the stream before the board dealt a piece; this
+      // replay draws as many here and keeps its own music (which would draw again) off.
+      assets.bgm.SetValue(false);
+      for (int i = 0; i < replay->startDraws; ++i) engine::Random::Range(1, 4);
+    }
     // The board the game starts from: a replay's comes from its record, as the recorded run found it.
     if (replay && !replay->board.empty()) engine::PlayerPrefs::SetString(GameManager::kGameDataKey, replay->board);
     // The daily challenge is the same pieces for everyone: the first two come from the day's seed,
@@ -169,6 +178,9 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
       gm->SetBoardInputWatcher([&](const GameManager::BoardInput& in) { record.inputs.push_back({frame, in}); });
     }
     size_t nextInput = 0;
+    size_t nextEvent = 0;
+    bool scaleTrack = false;
+    float scale = 1;
     if (replay) {
       gm->SetBoardInputFeed([&]() {
         std::vector<GameManager::BoardInput> now;
@@ -184,10 +196,39 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     // A whole-run replay plays every game of the run here; otherwise this engine plays one.
     const int lastGameHere = wholeRun ? games : result.gamesFinished + 1;
     while (result.gamesFinished < lastGameHere) {
+      if (windowed) {
+        for (; nextEvent < replay->events.size() && replay->events[nextEvent].frame <= frame; ++nextEvent) {
+          const ReplayEvent& e = replay->events[nextEvent];
+          if (e.frame != frame) continue;
+          switch (e.kind) {
+            case ReplayEvent::Kind::TimeScale:
+              scaleTrack = true;
+              scale = e.scale;
+              break;
+            case ReplayEvent::Kind::Continue: popups.lastChance->OnContinue(); break;
+            case ReplayEvent::Kind::Decline: popups.lastChance->OnNoThanks(); break;
+            case ReplayEvent::Kind::Restart:
+            case ReplayEvent::Kind::RestartSkin:
+              // As the game-over popup's button does: a new game, then the popup's pause goes.
+              ended = false;
+              Fruit::Stats() = {};
+              gm->ResetGame(e.kind == ReplayEvent::Kind::RestartSkin);
+              gm->ForceResume();
+              gameStart = engine.timeState().unscaledTime;
+              dropsAtGameStart = gm->dropCount();
+              gameWallStart = std::chrono::steady_clock::now();
+              break;
+          }
+        }
+        // The window's popups paused the board where this replay has none: the record's time
+        // scale holds at the start of every frame, whatever this run's own popups set.
+        if (scaleTrack) engine::Time::SetTimeScale(scale);
+      }
       // The bot says yes to the last chance and taps the highest piece; it dismisses the
       // network notice of a failed ad. Otherwise it drops pieces.
       // A replay answers the popups as the run did; its taps on the board come from the record.
-      if (popups.lastChance->IsOpen()) {
+      if (windowed) {
+      } else if (popups.lastChance->IsOpen()) {
         if (popups.lastChance->ButtonsReady()) popups.lastChance->OnContinue();
       } else if (popups.networkStatus->IsOpen()) {
         popups.networkStatus->Close();
@@ -221,7 +262,8 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
         break;
       }
       double played = engine.timeState().unscaledTime - gameStart;
-      bool stuck = played > o.maxGameSeconds;
+      // A player may leave a game paused for as long as they like; only the bot gets stuck.
+      bool stuck = !windowed && played > o.maxGameSeconds;
       if (stuck) engine::Log::Warning("game {} ran {:.0f} s without ending; ending it", result.gamesFinished + 1, played);
       if (!(ended && !gm->gameoverTimeline->playing()) && !stuck) continue;
 
@@ -256,6 +298,10 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
                           FormatReplay(record));
       }
       if (result.gamesFinished >= games) break;
+      if (windowed) {
+        ended = false;  // the record says when the player began the next one
+        continue;
+      }
       // A tap on the finished board starts the next game: the board resets (storing the pieces
       // that come next) and an interstitial may show. The next game then begins on an engine of
       // its own from what this left, unless a whole run is replayed here.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -102,7 +103,7 @@ bool StartsFromItsSeed(const ReplayRecord& r, std::string* why) {
   if (r.version >= 3 && r.random != engine::Random::StateForSeed(r.seed))
     reason = "it starts from a later state of the random generator than its seed gives";
   else if (!r.board.empty()) reason = "it starts from a stored board, which names its first two pieces";
-  else if (r.version < 3 && r.game != 1) reason = "it is not the first game played on its seed";
+  else if (r.WholeRun() && r.game != 1) reason = "it is not the first game played on its seed";
   else return true;
   if (why) *why = reason;
   return false;
@@ -114,12 +115,23 @@ std::string FormatReplay(const ReplayRecord& r) {
   if (version >= 3) s += fmt::format("random {:016x}\n", r.random);
   s += fmt::format("ads {}\nbest {}\n", HouseAdFillName(r.ads), r.best);
   if (version >= 2) s += fmt::format("board {}\n", r.board.empty() ? std::string("-") : r.board);
+  if (version >= 4)
+    s += fmt::format("source {}\ndraws {}\n", r.source == ReplaySource::Window ? "window" : "bot", r.startDraws);
   s += fmt::format("game {}\nend {}\ninputs {}\n", r.game, r.endFrame, r.inputs.size());
   for (const ReplayInput& in : r.inputs) {
     if (in.input.kind == GameManager::BoardInput::Kind::Drop) s += fmt::format("{} d\n", in.frame);
     else
       s += fmt::format("{} {} {:08x} {:08x}\n", in.frame, static_cast<char>(in.input.kind),
                        std::bit_cast<uint32_t>(in.input.pos.x), std::bit_cast<uint32_t>(in.input.pos.y));
+  }
+  if (version >= 4) {
+    s += fmt::format("events {}\n", r.events.size());
+    for (const ReplayEvent& e : r.events) {
+      if (e.kind == ReplayEvent::Kind::TimeScale)
+        s += fmt::format("{} s {:08x}\n", e.frame, std::bit_cast<uint32_t>(e.scale));
+      else
+        s += fmt::format("{} {}\n", e.frame, static_cast<char>(e.kind));
+    }
   }
   s += fmt::format("checksum {:016x}\n", Fnv1a64(s));
   return s;
@@ -178,6 +190,15 @@ bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error
     std::string why;
     if (!RecordableStartBoard(r.board, &why)) return fail(fmt::format("the replay record's board is not an empty start ({})", why));
   }
+  if (version >= 4) {
+    v = field("source");
+    if (v == "window") r.source = ReplaySource::Window;
+    else if (v != "bot") return fail("the replay record's source is unknown");
+    // A handful at most (the music's tune, twice); a large count would only make a replay slow.
+    if (!Whole(field("draws"), r.startDraws) || r.startDraws < 0 || r.startDraws > 16 ||
+        (r.startDraws > 0 && r.source != ReplaySource::Window))
+      return fail("the replay record's start draws are not a small number of a window's run");
+  }
   if (!Whole(field("game"), r.game) || r.game < 1) return fail("the replay record's game number is not a number");
   if (!Whole(field("end"), r.endFrame) || r.endFrame < 0) return fail("the replay record's end frame is not a number");
   if (!Whole(field("inputs"), count)) return fail("the replay record's input count is not a number");
@@ -188,13 +209,31 @@ bool ParseReplay(const std::string& bytes, ReplayRecord* out, std::string* error
     ReplayInput ri;
     const bool framed = w.size() >= 2 && Whole(w[0], ri.frame) && ri.frame >= previous && ri.frame <= r.endFrame;
     const bool drop = w.size() == 2 && w[1] == "d";
-    const bool pointed = w.size() == 4 && (w[1] == "m" || w[1] == "l") && FloatBits(w[2], ri.input.pos.x) &&
-                         FloatBits(w[3], ri.input.pos.y);
+    // Board points came with version 4.
+    const bool kindKnown = w.size() == 4 && (w[1] == "m" || w[1] == "l" || (version >= 4 && (w[1] == "M" || w[1] == "L")));
+    const bool pointed = kindKnown && FloatBits(w[2], ri.input.pos.x) && FloatBits(w[3], ri.input.pos.y);
     if (!framed || !(drop || pointed)) return fail(fmt::format("the replay record's input {} is malformed", i + 1));
-    ri.input.kind = drop ? GameManager::BoardInput::Kind::Drop
-                         : (w[1] == "m" ? GameManager::BoardInput::Kind::Move : GameManager::BoardInput::Kind::LastChancePick);
+    ri.input.kind = drop ? GameManager::BoardInput::Kind::Drop : static_cast<GameManager::BoardInput::Kind>(w[1][0]);
     previous = ri.frame;
     r.inputs.push_back(ri);
+  }
+  if (version >= 4) {
+    if (!Whole(field("events"), count)) return fail("the replay record's event count is not a number");
+    if (count > 0 && r.source != ReplaySource::Window) return fail("the replay record has events but was played by the bot");
+    previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (!std::getline(in, line)) return fail(fmt::format("the replay record ends after {} of its {} events", i, count));
+      std::vector<std::string_view> w = Words(line);
+      ReplayEvent e;
+      const bool framed = w.size() >= 2 && w[1].size() == 1 && Whole(w[0], e.frame) && e.frame >= previous && e.frame <= r.endFrame;
+      const char k = framed ? w[1][0] : 0;
+      const bool scaled = k == 's' && w.size() == 3 && FloatBits(w[2], e.scale) && std::isfinite(e.scale) && e.scale >= 0;
+      const bool plain = (k == 'c' || k == 'n' || k == 'r' || k == 'R') && w.size() == 2;
+      if (!scaled && !plain) return fail(fmt::format("the replay record's event {} is malformed", i + 1));
+      e.kind = static_cast<ReplayEvent::Kind>(k);
+      previous = e.frame;
+      r.events.push_back(e);
+    }
   }
   if (std::getline(in, line)) return fail("the replay record has lines after its inputs");
   *out = std::move(r);

@@ -9,12 +9,18 @@
 //   ads fill
 //   best 0
 //   board -           (the saved board the game started from, as stored; "-": none; version 2 on)
+//   source window     (who answered the game's questions: "bot" or "window"; version 4 on)
+//   draws 2           (version 4 on: numbers the window drew for its music before the board began)
 //   game 1            (which game of its run it was)
 //   end 5012          (the frame on which the recorded game ended)
 //   inputs 3
 //   120 m 44f00000 45000000   (frame, kind, screen x and y as the float's bits)
 //   122 d
+//   130 M 3f000000 40a00000   (M and L: a board point, as the float's bits, not a screen one; version 4 on)
 //   ...
+//   events 2          (version 4 on: what the window's player did besides the board's inputs)
+//   0 s 3f800000      (the time scale from this frame on, as the float's bits)
+//   900 c             (c: the last chance taken, n: declined, r: a new game, R: one for a new skin)
 //   checksum 0123456789abcdef (FNV-1a 64 of every byte above this line)
 #pragma once
 
@@ -33,11 +39,33 @@ namespace zumbly {
 // Versions 1 and 2 hold a whole run up to the recorded game, played on one engine from the run's
 // seed: checking game N of such a run plays N games. Version 1 had no board line (its runs are
 // taken to start without a saved board).
-inline constexpr int kReplayVersion = 3;
+// Version 4 names who answered the game's questions: the bot, or a player in the window, whose
+// record holds their answers and pauses as events, its moves and taps as board points, and its
+// whole run (the window plays its games on one engine), replayed as the older versions are.
+inline constexpr int kReplayVersion = 4;
 
 struct ReplayInput {
   int64_t frame = 0;  // frames of the run (1/60 s each) before the one the input came on
   GameManager::BoardInput input;
+};
+
+// Who answered a run's questions (the last chance, the next game). The bot answers as it always
+// does, so a replay can answer for it; a player in the window answers when they like, so their
+// answers and the pauses their popups made are in the record as events.
+enum class ReplaySource { Bot, Window };
+
+// Applied before the frame it names, in the order recorded.
+struct ReplayEvent {
+  enum class Kind : char {
+    TimeScale = 's',    // the game's time scale from this frame on (a popup's pause and its end)
+    Continue = 'c',     // the last chance taken
+    Decline = 'n',      // the last chance declined
+    Restart = 'r',      // a new game on the finished board
+    RestartSkin = 'R',  // a new game for a change of skin
+  };
+  int64_t frame = 0;
+  Kind kind = Kind::Restart;
+  float scale = 1;  // TimeScale
 };
 
 struct ReplayRecord {
@@ -55,6 +83,14 @@ struct ReplayRecord {
   int game = 1;
   int64_t endFrame = 0;  // frames from the start of the record's play (the run, or the game for version 3)
   std::vector<ReplayInput> inputs;
+  ReplaySource source = ReplaySource::Bot;  // version 4
+  // Window only: numbers taken from the random stream for the music's tune before the board's
+  // first frame dealt anything (the window's HUD picks the tune once more than the board does).
+  int startDraws = 0;
+  std::vector<ReplayEvent> events;  // Window only
+  // Whether a replay plays the record's whole run on one engine (versions 1 and 2, and the
+  // window's records) rather than its game alone.
+  bool WholeRun() const { return version < 3 || source == ReplaySource::Window; }
 };
 
 // The build that plays: the float results of its maths decide the physics, so a record replays

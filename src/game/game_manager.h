@@ -125,14 +125,19 @@ class GameManager : public engine::Component {
   // ---- replays: every input that reaches the board, in the order it acts. A game is its seed
   // plus these, each on the frame it came (frames are fixed-length, so the frame decides the
   // physics step). New kinds of input that change the board get a kind here.
+  // A screen point means a board point only through the camera of the screen it was made on;
+  // the window's camera follows the window's shape, so its inputs are kept as board points.
   struct BoardInput {
-    enum class Kind : char { Move = 'm', Drop = 'd', LastChancePick = 'l' };
+    enum class Kind : char { Move = 'm', Drop = 'd', LastChancePick = 'l', MoveTo = 'M', PickAt = 'L' };
     Kind kind = Kind::Drop;
-    engine::Vector2 pos{};  // screen point of a move or a last-chance pick
+    engine::Vector2 pos{};  // screen point of a move or a last-chance pick; world point of MoveTo and PickAt
   };
+  // The same input with its point on the board (MoveTo and PickAt), as the camera sees it now.
+  BoardInput OnBoard(const BoardInput& in) const;
   // Told of each input as the board acts on it.
   void SetBoardInputWatcher(std::function<void(const BoardInput&)> w) { boardInputWatcher_ = std::move(w); }
-  // While set, the touch is ignored and the board acts on what this gives for the frame instead.
+  // While set, the touch is ignored and the board acts on what this gives for the frame instead,
+  // popups open or not: what it gives did reach the board when it was played.
   void SetBoardInputFeed(std::function<std::vector<BoardInput>()> f) { boardInputFeed_ = std::move(f); }
 
   // ---- a game's life and the saved board
@@ -143,6 +148,8 @@ class GameManager : public engine::Component {
   engine::Event<>& OnGameDataLoaded() { return onGameDataLoaded_; }
   // Raised at the end of EndGame: the board is empty and the record is written.
   engine::Event<>& OnGameEnded() { return onGameEnded_; }
+  // Raised as ResetGame begins a new game (true: for a change of skin).
+  engine::Event<bool>& OnGameReset() { return onGameReset_; }
   // Raised when the player asks for more coins (the shop's not-enough-coins alert): the open
   // shop turns to its coin tab.
   engine::Event<>& BuyCoin() { return buyCoin_; }
@@ -220,8 +227,9 @@ class GameManager : public engine::Component {
   void ReloadStep();
   void InputStep();
   void ActOnBoard(const BoardInput& in);
-  void Move(engine::Vector2 screenPos);
-  void PickLastChancePiece(engine::Vector2 screenPos);
+  void Move(engine::Vector3 world);
+  void PickLastChancePiece(engine::Vector3 world);
+  engine::Vector3 WorldPoint(engine::Vector2 screenPos) const;
   void PrepareHeld(Fruit* f, engine::Vector2 xy);
   float DeadlineY() const;
   void OnCloudLoaded() { isFirstLoad_ = false; }
@@ -267,6 +275,7 @@ class GameManager : public engine::Component {
   bool reviewWaiting_ = false;
   engine::Event<> onGameDataLoaded_;
   engine::Event<> onGameEnded_;
+  engine::Event<bool> onGameReset_;
   engine::Event<> buyCoin_;
 
   int coinsCreated_ = 0;

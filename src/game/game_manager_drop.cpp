@@ -92,13 +92,13 @@ void GameManager::InputStep() {
   const bool interfaceTouch = touching && touchBeganOverUI_;
   if (!touching || t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) touchBeganOverUI_ = false;
 
+  if (boardInputFeed_) {
+    for (const BoardInput& in : boardInputFeed_()) ActOnBoard(in);
+    return;
+  }
   if (PopupManager::IsAnyPopupOpen()) return;
   if (uiTouchCount_ > 0) {
     --uiTouchCount_;
-    return;
-  }
-  if (boardInputFeed_) {
-    for (const BoardInput& in : boardInputFeed_()) ActOnBoard(in);
     return;
   }
   if (!touching || interfaceTouch) return;
@@ -116,19 +116,32 @@ void GameManager::InputStep() {
   }
 }
 
-void GameManager::ActOnBoard(const BoardInput& in) {
-  if (boardInputWatcher_) boardInputWatcher_(in);
+engine::Vector3 GameManager::WorldPoint(engine::Vector2 screenPos) const {
+  return mainCamera ? mainCamera->ScreenToWorldPoint({screenPos.x, screenPos.y, 0}) : Vector3{screenPos.x, screenPos.y, 0};
+}
+
+GameManager::BoardInput GameManager::OnBoard(const BoardInput& in) const {
   switch (in.kind) {
-    case BoardInput::Kind::Move: Move(in.pos); break;
-    case BoardInput::Kind::Drop: Drop(); break;
-    case BoardInput::Kind::LastChancePick: PickLastChancePiece(in.pos); break;
+    case BoardInput::Kind::Move: return {BoardInput::Kind::MoveTo, WorldPoint(in.pos).xy()};
+    case BoardInput::Kind::LastChancePick: return {BoardInput::Kind::PickAt, WorldPoint(in.pos).xy()};
+    default: return in;
   }
 }
 
-void GameManager::Move(engine::Vector2 screenPos) {
+void GameManager::ActOnBoard(const BoardInput& in) {
+  if (boardInputWatcher_) boardInputWatcher_(in);
+  switch (in.kind) {
+    case BoardInput::Kind::Move: Move(WorldPoint(in.pos)); break;
+    case BoardInput::Kind::Drop: Drop(); break;
+    case BoardInput::Kind::LastChancePick: PickLastChancePiece(WorldPoint(in.pos)); break;
+    case BoardInput::Kind::MoveTo: Move({in.pos.x, in.pos.y, 0}); break;
+    case BoardInput::Kind::PickAt: PickLastChancePiece({in.pos.x, in.pos.y, 0}); break;
+  }
+}
+
+void GameManager::Move(Vector3 p) {
   if (!curFruit_) return;
   lineVisible_ = true;
-  Vector3 p = mainCamera ? mainCamera->ScreenToWorldPoint({screenPos.x, screenPos.y, 0}) : Vector3{screenPos.x, screenPos.y, 0};
   lastPosition_ = p;
   float parentScale = curFruit_->transform()->parent() ? curFruit_->transform()->parent()->localScale().x : 1.0f;
   float half = curFruit_->transform()->localScale().x * parentScale;

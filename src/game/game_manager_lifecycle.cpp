@@ -294,6 +294,7 @@ void GameManager::OpenWaitingReview() {
 }
 
 void GameManager::ResetGame(bool changeSkin) {
+  onGameReset_.Invoke(changeSkin);
   gameOver_ = false;
   gameEnded_ = false;
   reviewWaiting_ = false;  // it belonged to the game that ended
@@ -341,8 +342,7 @@ void GameManager::OnRewardedFailed() {
   if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupNetworkStatus);
 }
 
-void GameManager::PickLastChancePiece(engine::Vector2 screenPos) {
-  Vector3 world = mainCamera ? mainCamera->ScreenToWorldPoint({screenPos.x, screenPos.y, 0}) : Vector3{screenPos.x, screenPos.y, 0};
+void GameManager::PickLastChancePiece(Vector3 world) {
   engine::RaycastHit2D hit = engine::Physics2D::GetRayIntersection({world.x, world.y, -10}, {0, 0, 1}, 1000.0f,
                                                                    engine::LayerMask::GetMask("Fruit"));
   if (!hit) return;  // empty space: keep waiting for a piece
