@@ -45,7 +45,7 @@ Engine::~Engine() {
 
 // ------------------------------------------------------------------ frame
 
-void Engine::Frame(float unscaledDelta) {
+void Engine::Frame(float unscaledDelta, bool render) {
   current_ = this;
   TimeState& t = time_;
   float dt = std::clamp(unscaledDelta, 0.0f, t.maximumDelta);
@@ -74,7 +74,7 @@ void Engine::Frame(float unscaledDelta) {
 
   ProcessDestroys();
   ProcessSceneLoad();
-  if (backend_) backend_->Render();
+  if (backend_ && render) backend_->Render();
 }
 
 void Engine::FixedStep() {

@@ -62,8 +62,9 @@ class Engine {
 
   static Engine* Current() { return current_; }
 
-  // Runs one frame of `unscaledDelta` seconds (clamped to the maximum delta).
-  void Frame(float unscaledDelta);
+  // Runs one frame of `unscaledDelta` seconds (clamped to the maximum delta). Without `render`
+  // the backend is not asked to draw it (a loop that runs several frames a turn draws the last).
+  void Frame(float unscaledDelta, bool render = true);
   // Runs frames of `dt` until `seconds` of unscaled time have passed.
   void Advance(float seconds, float dt = 1.0f / 60.0f);
   void FixedSteps(int n);  // n frames of exactly one fixed step each

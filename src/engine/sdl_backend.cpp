@@ -576,19 +576,29 @@ int SdlBackend::refreshRate() const {
 // tween or popup moving, no input), the loop waits for an event, waking every
 // kRestTickMs to run one frame so that timers go on (a blink, a wait in a routine). Any event,
 // or changes on several ticks in a row (something moving by itself), bring back full speed.
-void RunWindowed(Engine& engine, SdlBackend& backend) {
+void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop) {
   constexpr int kRestAfterFrames = 60;
   constexpr Uint32 kRestTickMs = 100;
   constexpr int kMotionTicks = 3;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const bool scripted = static_cast<bool>(loop.clock);
+  auto now = [&loop, freq] {
+    return loop.clock ? loop.clock() : static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+  };
+  const double step = loop.fixedFrame;
+  // A turn that comes a hair early still runs its frame, so that the game's frames and the
+  // turns do not beat against each other (one turn with none, the next with two); the time
+  // lent is paid back by the turns after.
+  const double early = step / 4;
   backend.SetSkipUnchangedFrames(true);
   const int refresh = backend.refreshRate();
-  Uint64 last = SDL_GetPerformanceCounter();
+  double last = now();
+  double owed = 0;  // wall time not yet run as fixed frames
   int quietFrames = 0;
   int changedTicks = 0;  // resting ticks in a row that changed something
   bool resting = false;
   while (!engine.quitRequested()) {
-    if (backend.minimized()) {
+    if (backend.minimized() && !scripted) {
       // Nothing is drawn while minimised; wait for the window to come back.
       SDL_WaitEventTimeout(nullptr, 100);
     } else if (resting && backend.WaitForEvent(kRestTickMs)) {
@@ -598,9 +608,36 @@ void RunWindowed(Engine& engine, SdlBackend& backend) {
       changedTicks = 0;
       backend.SetAmbientFrozen(false);
     }
-    Uint64 now = SDL_GetPerformanceCounter();
-    engine.Frame(static_cast<float>(static_cast<double>(now - last) / freq));
-    last = now;
+    const double turn = now();
+    const double elapsed = std::max(0.0, turn - last);
+    last = turn;
+    if (step > 0) {
+      // A stall (the window dragged, the machine busy) is not caught up beyond what one frame
+      // of the wall-clock loop may hold: the game slows down instead of racing.
+      owed = std::min(owed + elapsed, static_cast<double>(engine.timeState().maximumDelta));
+      int frames = 0;
+      while (owed + early >= step) {
+        owed -= step;
+        ++frames;
+      }
+      for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
+        if (loop.beforeFrame) loop.beforeFrame();
+        engine.Frame(static_cast<float>(step), i + 1 == frames);
+        if (loop.afterFrame) loop.afterFrame();
+      }
+      if (frames == 0) {
+        // Nothing ran, so nothing changed: wait for the next frame.
+        if (!scripted) {
+          const double left = step - owed - (now() - turn);
+          if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+        }
+        continue;
+      }
+    } else {
+      if (loop.beforeFrame) loop.beforeFrame();
+      engine.Frame(static_cast<float>(elapsed));
+      if (loop.afterFrame) loop.afterFrame();
+    }
     if (backend.lastChange().beyondAmbient) {
       // At rest, a change now and then (a piece blinking) is painted and the rest goes on;
       // changes on several ticks in a row are motion, which gets full speed. The decoration
@@ -611,24 +648,23 @@ void RunWindowed(Engine& engine, SdlBackend& backend) {
       changedTicks = 0;
     } else if (resting) {
       changedTicks = 0;
-    } else if (++quietFrames >= kRestAfterFrames) {
+    } else if (++quietFrames >= kRestAfterFrames && !scripted) {
       resting = true;
       backend.SetAmbientFrozen(true);
     }
 #if defined(__EMSCRIPTEN__)
     // The browser paces the loop: one turn an animation frame, and the page gets its own turn.
     if (!resting) web::WaitForNextFrame();
-    web::FramePresented(static_cast<double>(SDL_GetPerformanceCounter() - now) / freq * 1000.0);
+    web::FramePresented((now() - turn) * 1000.0);
     continue;
 #endif
-    if (resting) continue;  // the wait above paces the resting loop
+    if (resting || scripted) continue;  // the wait above paces the resting loop
     int fps = Time::targetFrameRate();
     if (refresh > 0 && (fps <= 0 || refresh < fps)) fps = refresh;
-    if (fps > 0) {
-      double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-      double left = 1.0 / fps - spent;
-      if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
-    }
+    double left = fps > 0 ? 1.0 / fps - (now() - turn) : 0.0;
+    // On fixed frames the turn also waits for the next frame to be due.
+    if (step > 0) left = std::max(left, step - owed - (now() - turn));
+    if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
   }
 }
 

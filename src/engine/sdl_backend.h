@@ -230,11 +230,26 @@ class SdlBackend : public FrameBackend {
   int64_t readBackFrame_ = -1;
 };
 
+// How RunWindowed turns the wall clock into the game's frames.
+struct WindowedLoop {
+  // Set: the game runs in frames of exactly this many seconds, as many a turn as the wall clock
+  // has room for, and the turn draws the last of them. The game's own logic (the drop cooldown,
+  // timers, routines) then sees the very frames a replay of its record gives it. 0: one frame a
+  // turn, as long as the turn took.
+  float fixedFrame = 0;
+  // Seconds, for tests that script uneven turns: set, the loop neither sleeps nor rests. Unset:
+  // the performance counter.
+  std::function<double()> clock;
+  // Around each frame of the game (several may run in one turn, or none).
+  std::function<void()> beforeFrame;
+  std::function<void()> afterFrame;
+};
+
 // Frames the engine at real time (performance counter), at most Time::targetFrameRate frames a
 // second (or the display's refresh, if lower), until it is asked to quit. Frames that would
 // paint the same pixels are skipped; after a second with nothing but ambient decoration moving it
 // rests, waiting on events and running a frame every 100 ms, until something changes. While
 // minimised it waits for window events instead.
-void RunWindowed(Engine& engine, SdlBackend& backend);
+void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop = {});
 
 }  // namespace engine
