@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   }
   if (c.mode == zumbly::RunMode::Desktop) {
     std::string why;
-    if (zumbly::RunDesktop({o.dataDir, o.player, c.debug, o.ads, c.server, challengeSeed}, &why)) return 0;
+    if (zumbly::RunDesktop({o.dataDir, o.player, c.debug, o.ads, c.server, challengeSeed, o.cycle}, &why)) return 0;
     zumbly::PlayWithoutWindow(o, why, stderr);
     return 0;
   }

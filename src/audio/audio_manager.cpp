@@ -31,6 +31,7 @@ void AudioManager::PlayBGM(bool isZumbly) {
     StopBGM();
     return;
   }
+  if (isZumbly) ++tunesDrawn_;
   std::string name = isZumbly ? fmt::format("Zumbly{}", engine::Random::Range(1, 4)) : std::string("BGM");
   PlayBGM(name);
 }

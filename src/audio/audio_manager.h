@@ -44,6 +44,9 @@ class AudioManager : public engine::Component {
   bool IsBgmOn() const { return isBgmOn; }
   // The last names asked of PlaySFX and PlayBGM, oldest first, whether or not they played.
   const std::deque<std::string>& Requested() const { return requested_; }
+  // How many times a tune was drawn from the game's random stream (which also deals the pieces):
+  // a replay of a window's game draws as many before its board starts.
+  int TunesDrawn() const { return tunesDrawn_; }
 
   void Awake() override;
   void OnEnable() override;
@@ -58,6 +61,7 @@ class AudioManager : public engine::Component {
   bool isBgmOn = true;
   std::string m_PrevBGM;  // kept from the original layout, never read
   std::deque<std::string> requested_;
+  int tunesDrawn_ = 0;
   engine::Subscriptions subscriptions_;
 };
 

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "audio/audio_manager.h"
 #include "content/ad_content.h"
 #include "content/process_state.h"
+#include "content/replay_record.h"
 #include "content/art.h"
 #include "content/autoplay_bot.h"
 #include "content/desktop_share.h"
@@ -43,6 +47,8 @@
 #include "presentation/timeline.h"
 #include "services/ad_manager.h"
 #include "services/event_log.h"
+#include "services/network_platform.h"
+#include "services/platform.h"
 #include "ui/popup_last_chance.h"
 #include "ui/scene_controller.h"
 #include "text/localization.h"
@@ -275,6 +281,194 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   pool[static_cast<size_t>(ObjectPoolKind::CoinText)].Parent = hud.canvas->gameObject();
   return d;
 }
+// The window's run as a replay record, so that its games can go to a game server like the
+// headless ones. The window's frames are fixed (see RunWindowed), so a record counts them as
+// the headless game does; what the player did outside the board's own inputs (a popup's pause,
+// the last chance answered, the next game begun) is recorded as events, each before the frame it
+// came in. The run is counted from the board scene's first frame, as a headless run is.
+class WindowRecorder {
+ public:
+  WindowRecorder(engine::Engine& engine, GameAssets& assets, const DesktopOptions& o, uint64_t seed)
+      : engine_(engine), assets_(assets), options_(o) {
+    record_.flavour = BuildFlavour();
+    record_.seed = seed;
+    record_.ads = o.ads;
+    record_.source = ReplaySource::Window;
+    loaded_ = engine.sceneLoaded().SubscribeLambda([this](engine::Scene* scene) { OnSceneLoaded(scene); });
+  }
+  ~WindowRecorder() {
+    if (GameManager* gm = GameManager::Instance(); gm && gm == gm_) gm->SetBoardInputWatcher(nullptr);
+  }
+
+  // The board scene is about to be built: the random stream stands where a replay starts it,
+  // before the build (the pieces made for the pool draw from it).
+  void BoardBuilding() {
+    if (!armed_) record_.random = engine::Random::State();
+  }
+
+  // The board's frame now beginning (-1: its first, where the board starts), or -2 before it.
+  int64_t frame() const { return frame_; }
+
+  void BeforeFrame() {
+    if (!armed_) return;
+    ++frame_;
+    frameStart_ = runTime_;
+  }
+
+  // The time scale the frame about to run starts with (what a replay holds it at).
+  void FrameStarts() {
+    if (!armed_) return;
+    const float scale = engine_.timeState().timeScale;
+    if (frame_ < 0) {
+      if (scale != 1.0f) Spoil("the board started paused");
+      return;
+    }
+    if (frame_ == 0 || scale != scale_) record_.events.push_back({frame_, ReplayEvent::Kind::TimeScale, scale});
+    scale_ = scale;
+  }
+
+  void AfterFrame() {
+    if (!armed_) return;
+    runTime_ += engine_.timeState().unscaledDelta;
+    if (frame_ < 0) {
+      Started();
+      return;
+    }
+    if (!gm_) return;
+    if (PopupManager* pm = PopupManager::Instance(); pm && pm->IsOpenPopup(PopupKind::PopupDebug))
+      Spoil("the debug tools were opened");
+    if (Tunes() != tunesAtStart_ + record_.startDraws) Spoil("the music drew a tune during the run");
+    if (!ended_ || (gm_->gameoverTimeline && gm_->gameoverTimeline->playing())) return;
+    ended_ = false;
+    Finished();
+  }
+
+ private:
+  void OnSceneLoaded(engine::Scene* scene) {
+    if (!scene || scene->name() != kInGameScene) return;
+    if (armed_) {
+      // The board built again goes on from another run's state, which no record starts from.
+      Spoil("the board scene was loaded again");
+      gm_ = nullptr;
+      return;
+    }
+    armed_ = true;
+    frame_ = -2;
+    tunesAtStart_ = Tunes();
+    // The board starts as a headless run's does, with no part of a physics step owed.
+    engine_.timeState().fixedAccumulator = 0;
+    // The daily challenge is the same pieces for everyone: the first two come from the day's seed,
+    // not from the stored empty board the last game left. A board with pieces is kept.
+    if (options_.cycle == "challenge" && engine::PlayerPrefs::HasKey(GameManager::kGameDataKey) &&
+        RecordableStartBoard(engine::PlayerPrefs::GetString(GameManager::kGameDataKey, ""), nullptr))
+      engine::PlayerPrefs::DeleteKey(GameManager::kGameDataKey);
+    record_.board = engine::PlayerPrefs::GetString(GameManager::kGameDataKey, "");
+    gm_ = GameManager::Instance();
+    if (!gm_) {
+      Spoil("the board has no controller");
+      return;
+    }
+    gm_->SetBoardInputWatcher([this](const GameManager::BoardInput& in) {
+      if (frame_ < 0) Spoil("an input came before the board was ready");
+      else record_.inputs.push_back({frame_, gm_->OnBoard(in)});
+    });
+    subs_ += gm_->OnGameEnded().SubscribeLambda([this] { ended_ = true; });
+    subs_ += gm_->OnGameReset().SubscribeLambda([this](bool skin) {
+      if (frame_ < 0) return;  // the start's own reset of a saved board, which is not recorded anyway
+      // A new skin may start its music, whose tune is drawn from the board's random stream.
+      if (skin) Spoil("the skin changed during the run");
+      record_.events.push_back({frame_, skin ? ReplayEvent::Kind::RestartSkin : ReplayEvent::Kind::Restart, 1});
+      Fruit::Stats() = {};
+      gameStart_ = frameStart_;
+      dropsAtStart_ = gm_->dropCount();
+    });
+    if (auto* offer = engine_.FindObjectOfType<PopupLastChance>(true)) {
+      if (offer->continueButton)
+        subs_ += offer->continueButton->onClick().SubscribeLambda([this] { Event(ReplayEvent::Kind::Continue); });
+      if (offer->noThanksButton)
+        subs_ += offer->noThanksButton->onClick().SubscribeLambda([this] { Event(ReplayEvent::Kind::Decline); });
+    }
+  }
+
+  void Event(ReplayEvent::Kind kind) {
+    if (frame_ < 0) Spoil("the last chance was answered before the board was ready");
+    else record_.events.push_back({frame_, kind, 1});
+  }
+
+  // After the board's first frame: it has restored what was stored.
+  void Started() {
+    if (!gm_) return;
+    int restored = 0;
+    for (Fruit* f : Fruit::ActivatedFruits()) restored += f == gm_->CurrentFruit() ? 0 : 1;
+    if (restored > 0 || !RecordableStartBoard(record_.board, nullptr))
+      Spoil("the run resumed a saved board, which a replay record cannot hold");
+    record_.best = assets_.cloudData.MaxScore;
+    // The tune is drawn by the board as it starts and by the HUD right after, both before the
+    // board deals its first piece in this frame's update.
+    record_.startDraws = Tunes() - tunesAtStart_;
+    gameStart_ = runTime_;
+    dropsAtStart_ = gm_->dropCount();
+    Fruit::Stats() = {};
+  }
+
+  void Finished() {
+    ++games_;
+    record_.game = games_;
+    record_.endFrame = frame_ + 1;
+    const int score = assets_.score.Value();
+    const auto& stats = Fruit::Stats();
+    nlohmann::ordered_json line;
+    line["event"] = "game_over";
+    line["seed"] = record_.seed;
+    line["score"] = score;
+    line["drops"] = gm_->dropCount() - dropsAtStart_;
+    line["merges"] = stats.merges;
+    line["largest_kind"] = stats.largestKind;
+    line["best"] = assets_.cloudData.MaxScore;
+    line["last_chance_used"] = gm_->IsLastChanceUsed();
+    line["sim_seconds"] = std::round((runTime_ - gameStart_) * 1000.0) / 1000.0;
+    const std::string text = FormatReplay(record_);
+    if (spoiled_.empty()) {
+      Platform* platform = Platform::Instance();
+      if (auto* net = platform ? dynamic_cast<NetworkPlatform*>(platform->Backend()) : nullptr)
+        // Only the run's first game faces the day's pieces; the later ones are ordinary games.
+        net->SubmitGame(score, options_.cycle == "challenge" && games_ > 1 ? std::string("alltime") : options_.cycle, text);
+    } else if (!options_.server.empty()) {
+      engine::Log::Info("the game of {} points stays on this machine's boards: {}", score, spoiled_);
+    }
+    if (options_.script && options_.script->gameRecorded) options_.script->gameRecorded(text, line.dump(), spoiled_.empty());
+  }
+
+  static int Tunes() { return AudioManager::Instance() ? AudioManager::Instance()->TunesDrawn() : 0; }
+
+  // From now on the run's games are not sent: their replay would not give their score.
+  void Spoil(const std::string& why) {
+    if (!spoiled_.empty()) return;
+    spoiled_ = why;
+    if (!options_.server.empty())
+      engine::Log::Warning("this window's games are not sent to the game server from here on: {}", why);
+  }
+
+  engine::Engine& engine_;
+  GameAssets& assets_;
+  const DesktopOptions& options_;
+  ReplayRecord record_;
+  engine::Subscription loaded_;
+  engine::Subscriptions subs_;
+  GameManager* gm_ = nullptr;
+  bool armed_ = false;
+  bool ended_ = false;
+  int64_t frame_ = -2;
+  float scale_ = 1;
+  double runTime_ = 0;     // the board's unscaled time, summed as the engine sums it headless
+  double frameStart_ = 0;  // runTime_ as the frame now running began
+  double gameStart_ = 0;
+  int dropsAtStart_ = 0;
+  int games_ = 0;
+  int tunesAtStart_ = 0;
+  std::string spoiled_;
+};
+
 }  // namespace
 
 bool RunDesktop(const DesktopOptions& o, std::string* why) {
@@ -284,16 +478,13 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
     GameAssets assets(LibrarySprites());
     assets.services.player = o.player;
     assets.services.server = o.server;
-    // The window's frames follow the wall clock, which no replay record can hold: its games count
-    // on this machine's boards, and only headless games go to the server.
-    if (!o.server.empty())
-      engine::Log::Info("the game server gets the boards, the profiles and the player record of this window; its "
-                        "scores stay on this machine's boards");
     GoogleSheetTable texts;
     assets.ResetVariables();
     engine::Engine engine;
-    engine::Random::InitState(
-        o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    const uint64_t seed =
+        o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    engine::Random::InitState(seed);
+    WindowRecorder recorder(engine, assets, o, seed);
     engine::SdlOptions so;
     so.fitDisplay = true;
     so.firstFrame = kSplashBackdrop;
@@ -320,10 +511,14 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       assets.effectSprites = ArtEffectSprites(SpriteLibrary::Shared());
       AdOptions ads;
       ads.fill = o.ads;
+      ads.autoClose = o.script && o.script->adsCloseThemselves;
       ads.art = &SpriteLibrary::Shared();
       ads.eventsPath = EventLogPath();
       RegisterScenes(engine, assets, {SpriteLibrary::Shared().Get("logo/studio"),
-                                      [&assets, &texts, &o, &ads] { BuildDesktopScene(assets, &texts, o.debug, &ads); }});
+                                      [&assets, &texts, &o, &ads, &recorder] {
+                                        recorder.BoardBuilding();
+                                        BuildDesktopScene(assets, &texts, o.debug, &ads);
+                                      }});
       const std::string probe = FirstFrameProbe();
       if (!probe.empty())
         sdl->framePresented().AddLambda([&engine, probe] {
@@ -352,7 +547,20 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       };
       engine::Subscription keys = sdl->keyPressed().SubscribeLambda([](int key) { HandleDesktopKey(key); });
       engine.LoadSceneNow(probe == "board" ? kInGameScene : kSplashScene);
-      engine::RunWindowed(engine, *sdl);
+      engine::WindowedLoop loop;
+#if !defined(__EMSCRIPTEN__)
+      // The game's frames are fixed, as headless, so that a window's game replays exactly. The
+      // page sends no games (it has no game server) and keeps one frame per animation frame.
+      loop.fixedFrame = kFrame;
+#endif
+      loop.beforeFrame = [&] {
+        recorder.BeforeFrame();
+        if (o.script && o.script->beforeFrame) o.script->beforeFrame(*window, recorder.frame());
+        recorder.FrameStarts();
+      };
+      loop.afterFrame = [&recorder] { recorder.AfterFrame(); };
+      if (o.script) loop.clock = o.script->clock;
+      engine::RunWindowed(engine, *sdl, loop);
       KeepWindowSize(*sdl);
       engine::SetUrlOpener({});
       SetSharing(nullptr);

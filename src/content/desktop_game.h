@@ -30,6 +30,19 @@ struct DesktopOptions {
   HouseAdFill ads = HouseAdFill::Fill;  // how the house-ad network behaves
   std::string server;   // a game server's address (checked already); empty: this machine's services only
   std::optional<uint64_t> seed;  // the pieces' seed (the daily challenge's); empty: from the clock
+  std::string cycle = "alltime";  // the server's board for this window's games ("challenge": the day's seed)
+  // For tests: scripted turns and input, and what the window's games were.
+  struct Script {
+    std::function<double()> clock;  // the loop's wall clock in seconds (see engine::WindowedLoop)
+    // Before each frame of the game; `frame` counts the frames of the board scene, -1 before it.
+    std::function<void(engine::SdlBackend&, int64_t frame)> beforeFrame;
+    bool adsCloseThemselves = false;  // a full-screen ad closes once it may (nobody presses close)
+    // Each finished game: its replay record (with the whole run up to it) and its game-over line,
+    // as the headless game prints it (without its wall time); `recordable` is false when the
+    // game could not be recorded (and so was not sent).
+    std::function<void(const std::string& record, const std::string& gameOver, bool recordable)> gameRecorded;
+  };
+  const Script* script = nullptr;
 };
 
 // Opens the window and plays until it is closed (the board is saved on the way out). Returns
