@@ -12,6 +12,7 @@
 #include "content/no_window.h"
 #include "content/replay_record.h"
 #include "content/replay_verify.h"
+#include "engine/log.h"
 #include "services/network_platform.h"
 
 int main(int argc, char** argv) {
@@ -46,13 +47,16 @@ int main(int argc, char** argv) {
     // The day's seed is asked once, before the game; without it the game is an ordinary one.
     zumbly::DailyChallenge today;
     std::string why;
-    if (zumbly::FetchDailyChallenge(c.server, &today, &why)) {
+    bool answered = false;
+    if (zumbly::FetchDailyChallenge(c.server, &today, &why, &answered)) {
       challengeSeed = today.seed;
       o.seed = today.seed;
       o.cycle = "challenge";
       std::fprintf(stderr, "zumbly: the daily challenge of %s\n", today.day.c_str());
     } else {
-      std::fprintf(stderr, "zumbly: the daily challenge is offline (%s); playing a normal game\n", why.c_str());
+      // The player hears what it means for their game; the log keeps what went wrong.
+      engine::Log::Warning("the daily challenge did not load from {}: {}", c.server, zumbly::OneLine(why));
+      std::fprintf(stderr, "zumbly: %s\n", zumbly::DailyChallengeOfflineLine(answered).c_str());
     }
   }
   if (!o.dataDir.empty()) {

@@ -177,10 +177,12 @@ TEST(NetworkGame, TheDailyChallengePlaysTheServersSeed) {
   ASSERT_EQ(allTime.size(), 1u);
   EXPECT_EQ(allTime[0]["score"], overAgain[1]["score"]);
 
-  // Without the server: one line says so, and a normal game is played.
+  // Without the server: one line in the player's terms says so, the log keeps the transport's
+  // own reason, and a normal game is played.
   Outcome offline = Zumbly(fmt::format("--headless --daily-challenge --server {}", Url(zharness::FreePort())));
   EXPECT_EQ(offline.code, 0) << offline.err;
-  EXPECT_EQ(Count(offline.err, "the daily challenge is offline"), 1) << offline.err;
+  EXPECT_EQ(Count(offline.err, "zumbly: " + DailyChallengeOfflineLine(false) + "\n"), 1) << offline.err;
+  EXPECT_EQ(Count(offline.err, "[warning] the daily challenge did not load from"), 1) << offline.err;
   EXPECT_EQ(Lines(offline.out, "game_over").size(), 1u);
 }
 

@@ -49,8 +49,9 @@ void NetworkPlatform::SetPlayerName(const std::string& name, PlayerNameCallback 
 }
 void NetworkPlatform::SubmitGame(int64_t, const std::string&, const std::string&) {}
 
-bool FetchDailyChallenge(const std::string&, DailyChallenge*, std::string* why) {
+bool FetchDailyChallenge(const std::string&, DailyChallenge*, std::string* why, bool* answered) {
   if (why) *why = kNoServer;
+  if (answered) *answered = false;
   return false;
 }
 

@@ -843,11 +843,13 @@ void NetworkPlatform::DeleteCloud(const std::string& key, CloudSavedCallback onC
 
 // ------------------------------------------------------------------ command line
 
-bool FetchDailyChallenge(const std::string& url, DailyChallenge* out, std::string* why) {
+bool FetchDailyChallenge(const std::string& url, DailyChallenge* out, std::string* why, bool* answered) {
+  if (answered) *answered = false;
   ServerAddress address;
   if (!ParseServerUrl(url, &address, why)) return false;
   NetworkPlatform::Client c(address.schemeHostPort);
   HttpAnswer a = c.Send("GET", "/v1/challenge", nullptr, {});
+  if (answered) *answered = a.status != 0;
   if (!a.Ok() || !a.body.is_object() || !a.body.contains("seed") || !a.body["seed"].is_number_unsigned()) {
     if (why) *why = a.Ok() ? "its answer has no seed" : a.error;
     return false;

@@ -188,7 +188,15 @@ struct DailyChallenge {
   std::string day;
   uint64_t seed = 0;
 };
-bool FetchDailyChallenge(const std::string& url, DailyChallenge* out, std::string* why);
+// `answered` (when given) says whether the server answered at all, for the player's line.
+bool FetchDailyChallenge(const std::string& url, DailyChallenge* out, std::string* why, bool* answered = nullptr);
+// What the player is told when the day's challenge did not load: one line in their terms (the
+// raw reason belongs in the log). `answered`: the server answered, but with no challenge.
+inline std::string DailyChallengeOfflineLine(bool answered) {
+  return answered ? "the game server has no daily challenge to give right now; this is a normal game instead"
+                  : "the daily challenge needs the game server, which cannot be reached right now; this is a normal "
+                    "game instead";
+}
 
 // `zumbly --leaderboard daily|alltime|challenge --server URL`: the server's top 100 of that
 // cycle as JSON lines, one per row in rank order, as the local board prints:
