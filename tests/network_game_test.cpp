@@ -234,6 +234,56 @@ TEST(NetworkGame, GamesPlayedWhileTheServerIsDownArriveWhenItIsBack) {
   EXPECT_EQ(rows[0]["score"], BestOf(games));
 }
 
+// While the game runs, games the server did not take are tried again on the retry interval, with
+// no new game and no restart to set them off: with a short interval the game arrives once the
+// server is up; with the usual long one it is still waiting a moment later.
+TEST(NetworkGame, UnsentGamesAreTriedAgainOnTheRetryInterval) {
+  const zharness::Game& game = zharness::RecordedGame(5);
+  struct Case {
+    double retrySeconds;
+    bool arrives;
+  };
+  for (const Case& c : {Case{0.2, true}, Case{3600, false}}) {
+    SCOPED_TRACE(fmt::format("every {} s", c.retrySeconds));
+    zharness::TempDir tmp("net_retry");
+    const fs::path data = tmp.path / "game";
+    fs::create_directories(data);
+    const int port = zharness::FreePort();
+    NetworkPlatform::Options o;
+    o.url = Url(port);
+    o.dataDir = data;
+    o.local = LocalPlatform::Open({data / LocalPlatform::kFileName, {}, {}});
+    o.retrySeconds = c.retrySeconds;
+    o.exitGraceSeconds = 0;
+    std::string why;
+    auto net = NetworkPlatform::Create(std::move(o), &why);
+    ASSERT_TRUE(net) << why;
+    net->SubmitGame(game.score, "alltime", game.record);  // sent at once, to nobody
+    auto waitFor = [&net](double seconds) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      while (net->QueuedGames() > 0 && std::chrono::steady_clock::now() < until) {
+        net->Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    };
+    waitFor(0.5);
+    ASSERT_EQ(net->QueuedGames(), 1u);
+    ServerOnPort server(tmp.path / "server", port);
+    // On an idle machine the short interval sends it within a fraction of a second; the long
+    // wait is for a loaded one. The long interval is given as long as the short one needs.
+    waitFor(c.arrives ? 60 : 2);
+    EXPECT_EQ(net->QueuedGames(), c.arrives ? 0u : 1u);
+    httplib::Client client("127.0.0.1", port);
+    zharness::Response board = zharness::Call(client, "GET", "/v1/boards/alltime/top?n=10");
+    ASSERT_EQ(board.status, 200) << board.raw;
+    ASSERT_EQ(board.body["entries"].size(), c.arrives ? 1u : 0u) << board.raw;
+    if (c.arrives) {
+      EXPECT_EQ(board.body["entries"][0]["score"], game.score);
+    }
+    net.reset();
+  }
+}
+
 TEST(NetworkGame, AForgedGameInTheQueueIsRefusedAndDropped) {
   zharness::TempDir tmp("net_forged");
   zharness::Server server({"--data", (tmp.path / "server").string()});
