@@ -36,15 +36,7 @@ struct LastChanceBoard {
         }) {}
 
   void Seconds(float s) { f.Frames(static_cast<int>(s * 60 + 0.5f)); }
-  // A finger's tap at a world point.
-  void Tap(engine::Vector3 world) {
-    engine::Vector3 at = f.gm->mainCamera->WorldToScreenPoint(world);
-    f.finger.pos = {at.x, at.y};
-    f.finger.down = true;
-    f.Frames(1);
-    f.finger.down = false;
-    f.Frames(1);
-  }
+  void Tap(engine::Vector3 world) { f.TapWorld(world); }
   Fruit* Piece(FruitKind kind, float x, float y) { return f.gm->CreateFruit(kind, {x, y, 0}, {0, 0, 0}); }
   // Loses the game, waits out the popup's second and says yes.
   void Continue() {

@@ -662,6 +662,8 @@ RaycastHit2D Physics2D::GetRayIntersection(Vector3 origin, Vector3 direction, fl
   return hit;
 }
 
+void Physics2D::SyncTransforms() { World().PushPoses(); }
+
 void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) { World().SetLayerCollision(a, b, !ignore); }
 bool Physics2D::GetIgnoreLayerCollision(int a, int b) { return !(World().CollisionMask(a) & (1u << (b & 31))); }
 Vector2 Physics2D::gravity() { return FromB2(World().world()->GetGravity()); }

@@ -187,6 +187,10 @@ class Physics2D {
   static RaycastHit2D GetRayIntersection(Vector3 origin, Vector3 direction, float distance,
                                          uint32_t layerMask = 0xFFFFFFFFu);
   static Collider2D* OverlapPoint(Vector2 point, uint32_t layerMask = 0xFFFFFFFFu);
+  // The queries see bodies where the last physics step left them. Objects moved by code since
+  // then (a board just restored, say, on a paused board that takes no step) reach their bodies
+  // at the next step, or at once with this.
+  static void SyncTransforms();
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);
   static bool GetIgnoreLayerCollision(int a, int b);
   static Vector2 gravity();

@@ -179,6 +179,14 @@ class GameManager : public engine::Component {
   void Quit();
   void Share(const std::string& subject, const std::string& url);
   static constexpr const char* kGameDataKey = "GameData";
+  // Beside a board saved while the last chance was under way: the step to take it up at, and a
+  // check of the board it belongs to. The board alone, above the line, would reset unrecorded.
+  static constexpr const char* kLastChanceStepKey = "GameDataLastChance";
+  // How far the last chance of this game has gone, as a board saved now takes it up at the next
+  // start: the question (open, or yes said but the ad not watched to its end), the pick of a
+  // piece (the ad paid for it, the fresh One not yet in its place), or play going on (the One
+  // in, the letter box going out).
+  enum class LastChanceStep : char { None, Question, Pick, Rescued };
   // The board record as it would be saved now (JSON text).
   std::string GameDataJson() const;
   // Where the saved board's pieces may lie: this box, in the pieces' parent space.
@@ -260,6 +268,15 @@ class GameManager : public engine::Component {
   engine::Subscription cloudLoaded_;
   engine::Subscriptions adNotices_;
   void FinishLastChance();
+  // The last chance's sequence after the player's yes: the rewarded ad, the pick of a piece (to
+  // the end of its blanching), and the fresh One in place until the letter box has gone out.
+  enum class Sequence : char { None, Watching, Picking, Rescued };
+  Sequence sequence_ = Sequence::None;
+  LastChanceStep LastChanceStepNow() const;
+  LastChanceStep StoredLastChanceStep(const std::string& board) const;
+  LastChanceStep resumeStep_ = LastChanceStep::None;  // taken up on the first frame after Load
+  void ResumeLastChance();
+  std::string GameDataJson(LastChanceStep step) const;
   bool isApplicationBackground_ = false;
   int pauseCount_ = 0;
   bool isLastChanceUsed_ = false;

@@ -21,6 +21,7 @@ using engine::Vector3;
 float GameManager::DropY() const { return dropline ? dropline->transform()->position().y : 0.0f; }
 
 void GameManager::Update() {
+  if (resumeStep_ != LastChanceStep::None) ResumeLastChance();
   ReloadStep();
   InputStep();
   OpenWaitingReview();

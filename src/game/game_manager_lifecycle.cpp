@@ -31,6 +31,19 @@ namespace zumbly {
 
 using engine::Vector3;
 
+namespace {
+// "question", "pick" or "rescued", then a check of the board's text (64-bit FNV-1a, the same
+// on every build), so the step is never applied to a board it was not saved with.
+std::string LastChanceStepText(GameManager::LastChanceStep step, const std::string& board) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : board) h = (h ^ c) * 0x100000001b3ull;
+  const char* name = step == GameManager::LastChanceStep::Question ? "question"
+                     : step == GameManager::LastChanceStep::Pick   ? "pick"
+                                                                   : "rescued";
+  return fmt::format("{} {:016x}", name, h);
+}
+}  // namespace
+
 void GameManager::Start() {
   lastDropPosition_ = dropline ? dropline->transform()->position() : Vector3{};
   lastPosition_ = lastDropPosition_;
@@ -80,7 +93,9 @@ BoardBounds GameManager::SavedBoardBounds() const {
   return b;
 }
 
-std::string GameManager::GameDataJson() const {
+std::string GameManager::GameDataJson() const { return GameDataJson(LastChanceStepNow()); }
+
+std::string GameManager::GameDataJson(LastChanceStep step) const {
   SavedBoard board;
   board.current = static_cast<int>(currentFruitKind_);
   board.next = static_cast<int>(nextFruitKind_);
@@ -94,8 +109,11 @@ std::string GameManager::GameDataJson() const {
       fallingFruit_->transform()->localPosition().y >= DeadlineY() + fallingFruit_->transform()->localScale().y)
     inFlight = fallingFruit_;
   const BoardBounds bounds = SavedBoardBounds();
+  // The last chance's pick: until the fresh One is made the tapped piece is saved, and it comes
+  // back to be picked again; from then on the One is saved in its place.
+  const Fruit* notSaved = step == LastChanceStep::Pick ? degenratedFruit : degenFruit;
   for (Fruit* f : Fruit::ActivatedFruits()) {
-    if (f == curFruit_ || f == inFlight) continue;
+    if (f == curFruit_ || f == inFlight || (notSaved && f == notSaved)) continue;
     SavedPiece p{static_cast<int>(f->Kind()), f->transform()->localPosition(), f->transform()->localEulerAngles()};
     // Only the turn matters, and past the limit a float no longer holds it well.
     for (float* a : {&p.rotation.x, &p.rotation.y, &p.rotation.z})
@@ -109,7 +127,8 @@ std::string GameManager::GameDataJson() const {
     }
     board.fruits.push_back(p);
   }
-  board.lastChanceUsed = isLastChanceUsed_;
+  // A yes whose ad was not watched to its end bought nothing: the question comes back.
+  board.lastChanceUsed = step == LastChanceStep::Question ? false : isLastChanceUsed_;
   board.score = score ? std::max(score->Value(), 0) : 0;
   return WriteSavedBoard(board);
 }
@@ -129,13 +148,45 @@ void GameManager::Save() {
     SaveEmpty();
     return;
   }
-  engine::PlayerPrefs::SetString(kGameDataKey, GameDataJson());
+  // Leaving while the last chance is under way: the board is above the line, and alone it would
+  // reset unrecorded at the next start. Beside it goes the step it is taken up at, in the same
+  // commit; the game then ends (or goes on) as the player's answer decides.
+  const LastChanceStep step = LastChanceStepNow();
+  const std::string board = GameDataJson(step);
+  engine::PlayerPrefs::SetString(kGameDataKey, board);
+  if (step == LastChanceStep::None) engine::PlayerPrefs::DeleteKey(kLastChanceStepKey);
+  else engine::PlayerPrefs::SetString(kLastChanceStepKey, LastChanceStepText(step, board));
   engine::PlayerPrefs::Save();
 }
 
 void GameManager::SaveEmpty() {
   engine::PlayerPrefs::SetString(kGameDataKey, WriteSavedBoard(SavedBoard{}));
+  engine::PlayerPrefs::DeleteKey(kLastChanceStepKey);
   engine::PlayerPrefs::Save();
+}
+
+GameManager::LastChanceStep GameManager::LastChanceStepNow() const {
+  if (gameOver_) return LastChanceStep::None;
+  if (resumeStep_ != LastChanceStep::None) return resumeStep_;  // restored, not yet taken up
+  const PopupManager* pm = PopupManager::Instance();
+  if (pm && pm->IsOpenPopup(PopupKind::PopupLastChance)) return LastChanceStep::Question;
+  switch (sequence_) {
+    case Sequence::Watching: return LastChanceStep::Question;
+    case Sequence::Picking: return LastChanceStep::Pick;
+    case Sequence::Rescued: return LastChanceStep::Rescued;
+    case Sequence::None: break;
+  }
+  return LastChanceStep::None;
+}
+
+GameManager::LastChanceStep GameManager::StoredLastChanceStep(const std::string& board) const {
+  const std::string stored = engine::PlayerPrefs::GetString(kLastChanceStepKey, "");
+  if (stored.empty()) return LastChanceStep::None;
+  for (LastChanceStep s : {LastChanceStep::Question, LastChanceStep::Pick, LastChanceStep::Rescued})
+    if (stored == LastChanceStepText(s, board)) return s;
+  // Written beside another board, or not by us: the board is read as it stands.
+  engine::Log::Warning("the saved last-chance step does not belong to the saved board; it is ignored");
+  return LastChanceStep::None;
 }
 
 void GameManager::Load() {
@@ -156,15 +207,45 @@ void GameManager::Load() {
   isLastChanceUsed_ = b.lastChanceUsed;
   if (score) score->SetValue(b.score);
   if (!b.hasFruits) return;
+  // A board left during the last chance lies above the line by nature: it is kept, and the last
+  // chance taken up where it was.
+  const LastChanceStep step = StoredLastChanceStep(text);
   for (const SavedPiece& p : b.fruits) {
     Fruit* f = CreateFruit(static_cast<FruitKind>(p.kind), p.position, p.rotation);
-    if (f && p.position.y >= DeadlineY() + f->transform()->localScale().y) {
+    if (step == LastChanceStep::None && f && p.position.y >= DeadlineY() + f->transform()->localScale().y) {
       engine::Log::Warning("a saved piece lies above the deadline; the game starts over");
       ResetGame(false);
       return;
     }
   }
   onGameDataLoaded_.Invoke();
+  resumeStep_ = step;
+}
+
+// On the first frame after Load, when every popup is awake.
+void GameManager::ResumeLastChance() {
+  const LastChanceStep step = resumeStep_;
+  resumeStep_ = LastChanceStep::None;
+  // The board is paused from here to the pick, so no step would bring the restored pieces'
+  // bodies to where the pieces are drawn, and a tap on one would find nothing.
+  engine::Physics2D::SyncTransforms();
+  switch (step) {
+    case LastChanceStep::Question:
+      engine::Log::Info("the board was left at the last-chance question; it is asked again");
+      LoseGame();  // the chance is unused: the question opens
+      break;
+    case LastChanceStep::Pick:
+      engine::Log::Info("the board was left at the last chance's pick; a piece is picked now");
+      Pause();  // the sequence's own, lifted when the fresh One is in
+      isLastChanceUsed_ = true;
+      lastChanceSequenceFlag_ = true;
+      sequence_ = Sequence::Watching;
+      OnRewardedClosed();  // the ad was watched before the board was left
+      break;
+    case LastChanceStep::Rescued:
+    case LastChanceStep::None:
+      break;  // play goes on; the deadline times the board afresh
+  }
 }
 
 void GameManager::OnApplicationPause(bool paused) {
@@ -295,6 +376,8 @@ void GameManager::OpenWaitingReview() {
 
 void GameManager::ResetGame(bool changeSkin) {
   onGameReset_.Invoke(changeSkin);
+  sequence_ = Sequence::None;
+  resumeStep_ = LastChanceStep::None;
   gameOver_ = false;
   gameEnded_ = false;
   reviewWaiting_ = false;  // it belonged to the game that ended
@@ -317,6 +400,7 @@ void GameManager::ActivateLastChance() {
   Pause();
   isLastChanceUsed_ = true;
   lastChanceSequenceFlag_ = true;
+  sequence_ = Sequence::Watching;
   if (AdManager* ads = AdManager::Instance()) ads->ShowRewardedAd();
   else OnRewardedClosed();  // no ad service in this build: the chance is given as if watched
 }
@@ -325,6 +409,7 @@ void GameManager::OnRewardedClosed() {
   engine::Log::Info("OnRewardedClosed");
   if (PopupManager* pm = PopupManager::Instance()) pm->ClosePopup(PopupKind::PopupSettings);
   if (!lastChanceSequenceFlag_) return;  // a coin gift's ad: nothing of the board's
+  sequence_ = Sequence::Picking;
   auto pickNow = [this] { duringLastChance_ = true; };
   if (letterBox) letterBox->In(0.5f, pickNow);
   else pickNow();
@@ -339,6 +424,7 @@ void GameManager::OnRewardedFailed() {
     pm->ClosePopup(PopupKind::PopupLoading);
   }
   lastChanceSequenceFlag_ = false;
+  sequence_ = Sequence::None;
   if (PopupManager* pm = PopupManager::Instance()) pm->OpenPopup(PopupKind::PopupNetworkStatus);
 }
 
@@ -366,6 +452,7 @@ void GameManager::PickLastChancePiece(Vector3 world) {
         Fruit* one = obj ? obj->GetComponent<Fruit>() : nullptr;
         degenratedFruit = one;
         if (!one) return FinishLastChance();
+        sequence_ = Sequence::Rescued;
         if (degenFruit) one->transform()->SetLocalPosition(degenFruit->transform()->localPosition());
         one->SetColliderEnabled(true);
         if (one->Rigid()) one->Rigid()->SetGravityScale(1.0f);
@@ -376,7 +463,10 @@ void GameManager::PickLastChancePiece(Vector3 world) {
 void GameManager::FinishLastChance() {
   Resume();
   duringLastChance_ = false;
-  auto done = [this] { lastChanceSequenceFlag_ = false; };
+  auto done = [this] {
+    lastChanceSequenceFlag_ = false;
+    sequence_ = Sequence::None;
+  };
   if (letterBox) letterBox->Out(0.5f, done);
   else done();
 }

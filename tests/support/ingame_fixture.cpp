@@ -31,4 +31,22 @@ void InGameFixture::Frames(int n) {
   for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
 }
 
+void InGameFixture::TapScreen(engine::Vector2 at) {
+  finger.pos = at;
+  finger.down = true;
+  Frames(1);
+  finger.down = false;
+  Frames(1);
+}
+
+void InGameFixture::Tap(const engine::Button* b) {
+  engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
+  TapScreen({at.x, at.y});
+}
+
+void InGameFixture::TapWorld(engine::Vector3 world) {
+  engine::Vector3 at = gm->mainCamera->WorldToScreenPoint(world);
+  TapScreen({at.x, at.y});
+}
+
 }  // namespace zumbly::testing

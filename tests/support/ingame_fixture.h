@@ -9,6 +9,7 @@
 #include "content/ingame_scene.h"
 #include "content/process_state.h"
 #include "engine/engine.h"
+#include "engine/ui.h"
 #include "game/game_manager.h"
 
 namespace zumbly::testing {
@@ -31,6 +32,11 @@ struct InGameFixture {
   explicit InGameFixture(uint64_t seed, const std::function<void()>& alsoBuild = {});
   ~InGameFixture();
   void Frames(int n);
+  // A finger's tap (down for a frame, up for a frame): at a screen point, on a button's centre,
+  // or at a point of the board's world.
+  void TapScreen(engine::Vector2 at);
+  void Tap(const engine::Button* b);
+  void TapWorld(engine::Vector3 world);
 };
 
 }  // namespace zumbly::testing
