@@ -32,14 +32,6 @@ struct HudScene : HudHolder, zumbly::testing::InGameFixture {
   InGameScene& board = scene;
 
   HudScene() : InGameFixture(5, [this] { hud = BuildHud(assets, SpriteLibrary::Shared()); }) {}
-  void Tap(engine::Button* b) {
-    engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
-    finger.pos = {at.x, at.y};
-    finger.down = true;
-    Frames(1);
-    finger.down = false;
-    Frames(1);
-  }
   const FruitSkinData& Art(int kind, int skin) const { return assets.fruitSettings.data[kind].Skins[skin]; }
 };
 }  // namespace

@@ -24,7 +24,7 @@
 #include "game/sfx.h"
 #include "presentation/tween.h"
 #include "services/services.h"
-#include "support/ingame_fixture.h"
+#include "support/popups_fixture.h"
 #include "text/localization_table.h"
 #include "ui/popup_gameover.h"
 #include "ui/popups.h"
@@ -35,14 +35,7 @@ using engine::Vector3;
 
 namespace {
 
-const GoogleSheetTable& Texts() {
-  static GoogleSheetTable* table = [] {
-    auto* t = new GoogleSheetTable;
-    LoadLocalizationTable(*t);
-    return t;
-  }();
-  return *table;
-}
+using zumbly::testing::Texts;
 
 // A share service whose picture folder is a test's own, so the popup reads what the test wrote.
 class FolderSharing : public ShareService {
@@ -63,29 +56,13 @@ class FolderSharing : public ShareService {
   std::filesystem::path dir_;
 };
 
-struct Holder {
-  Hud hud;
-  Popups popups;
-};
-
-struct PopupScene : Holder, zumbly::testing::InGameFixture {
+struct PopupScene : zumbly::testing::PopupsFixture {
   engine::ManualClock* clock = nullptr;
   FolderSharing* sharing = nullptr;
   zumbly::test::ScratchDir scratch;
   std::filesystem::path dir;
 
-  PopupScene()
-      : InGameFixture(7, [this] {
-          BuildServices(assets);
-          hud = BuildHud(assets, SpriteLibrary::Shared(), &Texts());
-          popups = BuildPopups(assets, SpriteLibrary::Shared(), &Texts());
-          scene.controller->inGame = hud.inGame;
-          scene.controller->spawnTargetOverPopup = popups.overPopups;
-          auto& pool = scene.pool->objects;
-          pool[static_cast<size_t>(ObjectPoolKind::Coin)].Parent = popups.overPopups->gameObject();
-          pool[static_cast<size_t>(ObjectPoolKind::CoinText)].Parent = hud.canvas->gameObject();
-        }) {
-    PopupManager::Instance()->SetContainer(popups.container);
+  PopupScene() : PopupsFixture(7) {
     auto c = std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 55));
     clock = c.get();
     engine.SetClock(std::move(c));
@@ -97,14 +74,6 @@ struct PopupScene : Holder, zumbly::testing::InGameFixture {
   }
   ~PopupScene() { SetSharing(nullptr); }
   PopupManager& pm() { return *PopupManager::Instance(); }
-  void Tap(engine::Button* b) {
-    engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
-    finger.pos = {at.x, at.y};
-    finger.down = true;
-    Frames(1);
-    finger.down = false;
-    Frames(1);
-  }
   void WritePicture(const std::string& name, int w, int h, uint8_t red) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
     for (size_t i = 0; i < px.size(); i += 4) px[i] = red;

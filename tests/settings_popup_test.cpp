@@ -16,7 +16,7 @@
 #include "game/fruit.h"
 #include "game/game_manager.h"
 #include "game/sfx.h"
-#include "support/ingame_fixture.h"
+#include "support/popups_fixture.h"
 #include "presentation/tabs.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
@@ -39,33 +39,12 @@ using namespace zumbly;
 
 namespace {
 
-const GoogleSheetTable& Texts() {
-  static GoogleSheetTable* table = [] {
-    auto* t = new GoogleSheetTable;
-    LoadLocalizationTable(*t);
-    return t;
-  }();
-  return *table;
-}
+using zumbly::testing::Texts;
 
 std::string In(Language l, std::string_view key) { return LocalizedString::Parse(&Texts(), keys::KeyRef(key), l); }
 
-struct Holder {
-  Hud hud;
-  Popups popups;
-};
-
-struct SettingsScene : Holder, zumbly::testing::InGameFixture {
-  SettingsScene()
-      : InGameFixture(5, [this] {
-          BuildServices(assets);
-          if (!Localization::Instance())
-            engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
-          hud = BuildHud(assets, SpriteLibrary::Shared(), &Texts());
-          popups = BuildPopups(assets, SpriteLibrary::Shared(), &Texts());
-          scene.controller->inGame = hud.inGame;
-        }) {
-    PopupManager::Instance()->SetContainer(popups.container);
+struct SettingsScene : zumbly::testing::PopupsFixture {
+  SettingsScene() : PopupsFixture(5) {
     SettingManager::Instance()->Load();  // from the empty store: saving starts
   }
   PopupSettings* Open() {
@@ -75,22 +54,13 @@ struct SettingsScene : Holder, zumbly::testing::InGameFixture {
   }
   void Tap(engine::Button* b) {
     ASSERT_TRUE(b->gameObject()->activeInHierarchy()) << b->gameObject()->name();
-    engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
-    finger.pos = {at.x, at.y};
-    finger.down = true;
-    Frames(1);
-    finger.down = false;
-    Frames(1);
+    PopupsFixture::Tap(b);
   }
   static bool Shown(engine::Component* c) { return c->gameObject()->activeInHierarchy(); }
   // Taps somewhere on the panel that is no control (between the share button and the border).
   void TapPanel() {
     engine::Vector3 at = popups.settings->shareButton->GetComponent<engine::RectTransform>()->ScreenPosition();
-    finger.pos = {at.x + 120, at.y};
-    finger.down = true;
-    Frames(1);
-    finger.down = false;
-    Frames(1);
+    TapScreen({at.x + 120, at.y});
   }
   // Text typed before the next frame.
   void Type(std::initializer_list<engine::TextInputEvent> events) {

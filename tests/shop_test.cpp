@@ -19,7 +19,7 @@
 #include "game/object_pool.h"
 #include "game/sfx.h"
 #include "presentation/tabs.h"
-#include "support/ingame_fixture.h"
+#include "support/popups_fixture.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
 #include "text/localized_string.h"
@@ -34,37 +34,12 @@ using namespace zumbly;
 
 namespace {
 
-const GoogleSheetTable& Texts() {
-  static GoogleSheetTable* table = [] {
-    auto* t = new GoogleSheetTable;
-    LoadLocalizationTable(*t);
-    return t;
-  }();
-  return *table;
-}
+using zumbly::testing::Texts;
 
 std::string Text(std::string_view key) { return LocalizedString::Parse(&Texts(), keys::KeyRef(key)); }
 
-struct Holder {
-  Hud hud;
-  Popups popups;
-};
-
-struct ShopScene : Holder, zumbly::testing::InGameFixture {
-  explicit ShopScene(uint64_t seed = 3)
-      : InGameFixture(seed, [this] {
-          BuildServices(assets);
-          if (!Localization::Instance())
-            engine::GameObject::Create("Localization")->AddComponent<Localization>()->currentLanguage = &assets.language;
-          hud = BuildHud(assets, SpriteLibrary::Shared(), &Texts());
-          popups = BuildPopups(assets, SpriteLibrary::Shared(), &Texts());
-          scene.controller->inGame = hud.inGame;
-          scene.controller->spawnTargetOverPopup = popups.overPopups;
-          auto& pool = scene.pool->objects;
-          pool[static_cast<size_t>(ObjectPoolKind::Coin)].Parent = popups.overPopups->gameObject();
-          pool[static_cast<size_t>(ObjectPoolKind::CoinText)].Parent = hud.canvas->gameObject();
-        }) {
-    PopupManager::Instance()->SetContainer(popups.container);
+struct ShopScene : zumbly::testing::PopupsFixture {
+  explicit ShopScene(uint64_t seed = 3) : PopupsFixture(seed) {
     engine.SetClock(std::make_unique<engine::ManualClock>(std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 55)));
   }
   PopupManager& pm() { return *PopupManager::Instance(); }
@@ -72,12 +47,7 @@ struct ShopScene : Holder, zumbly::testing::InGameFixture {
   PopupAlert* alert() { return popups.alert; }
   void Tap(engine::Button* b) {
     ASSERT_TRUE(b->gameObject()->activeInHierarchy()) << b->gameObject()->name();
-    engine::Vector3 at = b->GetComponent<engine::RectTransform>()->ScreenPosition();
-    finger.pos = {at.x, at.y};
-    finger.down = true;
-    Frames(1);
-    finger.down = false;
-    Frames(1);
+    PopupsFixture::Tap(b);
   }
   PopupShop* OpenShop() {
     pm().OpenPopup(PopupKind::PopupShop);
