@@ -44,7 +44,9 @@ using zumbly::testing::Texts;
 std::string In(Language l, std::string_view key) { return LocalizedString::Parse(&Texts(), keys::KeyRef(key), l); }
 
 struct SettingsScene : zumbly::testing::PopupsFixture {
-  SettingsScene() : PopupsFixture(5) {
+  // `player`: a local player named as on the command line; empty: the machine's own.
+  explicit SettingsScene(const std::string& player = {})
+      : PopupsFixture(5, [player](GameAssets& a) { a.services.player = player; }) {
     SettingManager::Instance()->Load();  // from the empty store: saving starts
   }
   PopupSettings* Open() {
@@ -295,6 +297,25 @@ TEST(SettingsPopup, TheNameIsEditedInPlaceAndReachesTheServicesTheSettingsAndThe
   s.Tap(p->nameOkButton);
   EXPECT_FALSE(p->nameField->isFocused());
   EXPECT_EQ(platform.PlayerName(), "Zoë 名字");
+}
+
+// A player named on the command line renames only that player: the machine's stored choice,
+// which its own player takes at sign-in, stays as it was and is not what the row shows.
+TEST(SettingsPopup, ANamedPlayersRenameIsNotTheMachinesChoice) {
+  SettingsScene s("bob");
+  s.assets.playerName.SetValue("ann");  // the machine's player chose this before
+  Platform& platform = *Platform::Instance();
+  ASSERT_TRUE(platform.Authenticated());
+  ASSERT_EQ(platform.PlayerName(), "bob");
+  PopupSettings* p = s.Open();
+  EXPECT_EQ(p->nameField->text(), "bob");
+  s.Tap(p->nameField);
+  s.ClearName();
+  s.Type({Chars("Robert"), Key(engine::TextEdit::Submit)});
+  EXPECT_EQ(platform.PlayerName(), "Robert");
+  EXPECT_EQ(p->nameField->text(), "Robert");
+  EXPECT_EQ(s.assets.playerName.Value(), "ann");
+  EXPECT_EQ(engine::PlayerPrefs::GetString("PlayerName", ""), "ann");
 }
 
 TEST(SettingsPopup, EscapeCancelsTheNameAndLeavesThePauseScreenOpen) {

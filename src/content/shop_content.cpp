@@ -320,7 +320,9 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->sound = &a.sound;
   p->vibration = &a.vibration;
   p->language = &a.language;
-  p->playerName = &a.playerName;
+  // A player named on the command line is another local player: the machine's stored choice is
+  // neither theirs to show nor theirs to change (the machine's own player takes it at sign-in).
+  p->playerName = a.services.player.empty() ? &a.playerName : nullptr;
   p->colorVision = &a.colorVision;
   p->reducedMotion = &a.reducedMotion;
   p->table = table;

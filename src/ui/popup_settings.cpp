@@ -203,8 +203,13 @@ void PopupSettings::OnNameSubmitted(const std::string& typed) {
   ShowName(name);
   Platform* platform = Platform::Instance();
   if (!platform || !platform->Authenticated()) {
+    if (!playerName) {
+      engine::Log::Warning("settings: nobody is signed in to take the name \"{}\"; keeping \"{}\"", name, before);
+      ShowName(before);
+      return;
+    }
     // Nobody signed in to rename: the services take the stored choice at their next sign-in.
-    if (playerName) playerName->SetValue(name);
+    playerName->SetValue(name);
     engine::Log::Info("settings: the player name is now \"{}\" (for the next sign-in)", name);
     return;
   }

@@ -58,8 +58,9 @@ class PopupSettings : public Popup {
   std::vector<engine::RectTransform*> mirrored;
   std::vector<engine::Text*> alignedStart;  // labels that sit at the reading start of their row
 
-  // The player's name, edited in place. `playerName` is the stored choice (empty until the player
-  // makes one); the row shows the name the game services hold when they have one.
+  // The player's name, edited in place. `playerName` is the machine's stored choice (empty until
+  // the player makes one; none while a player named on the command line plays); the row shows the
+  // name the game services hold when they have one.
   VariableString* playerName = nullptr;
   engine::InputField* nameField = nullptr;
   engine::Button* nameOkButton = nullptr;        // shown while the name is edited
