@@ -143,51 +143,47 @@ void AdManager::InitializeRewardedAds() {
 
 // ------------------------------------------------------------------ load requests
 
+void AdManager::BidThen(const BidRequest& request, const std::string& unit, std::function<void()> then) {
+  AdMediation* m = services_.mediation.get();
+  services_.bidding->RequestBid(request, [m, unit, then = std::move(then)](bool ok, const std::string& answer) {
+    m->SetLocalExtraParameter(unit, ok ? AdMediation::kBidResponseKey : AdMediation::kBidErrorKey, answer);
+    then();
+  });
+}
+
 void AdManager::RequestInterstitialVid() {
   AdMediation* m = services_.mediation.get();
   if (!m) return;
+  const std::string unit = interstitialAdUnitId;
+  auto load = [m, unit] { m->LoadInterstitial(unit); };
   if (IsFirstLoad && amazonInit) {
     IsFirstLoad = false;
-    BidRequest r{amazonInterstitialAdUnitId, engine::Screen::width(), engine::Screen::height(), true};
-    std::string unit = interstitialAdUnitId;
-    services_.bidding->RequestBid(r, [m, unit](bool ok, const std::string& answer) {
-      m->SetLocalExtraParameter(unit, ok ? AdMediation::kBidResponseKey : AdMediation::kBidErrorKey, answer);
-      m->LoadInterstitial(unit);
-    });
-    return;
+    return BidThen({amazonInterstitialAdUnitId, engine::Screen::width(), engine::Screen::height(), true}, unit, load);
   }
-  m->LoadInterstitial(interstitialAdUnitId);
+  load();
 }
 
 void AdManager::RequestRewardedVideo() {
   AdMediation* m = services_.mediation.get();
   if (!m) return;
+  const std::string unit = rewardedAdUnitId;
+  auto load = [m, unit] { m->LoadRewarded(unit); };
   if (isRewardFirstLoad && amazonInit) {
     isRewardFirstLoad = false;
-    BidRequest r{amazonRewardedAdUnitId, 320, 480, true};
-    std::string unit = rewardedAdUnitId;
-    services_.bidding->RequestBid(r, [m, unit](bool ok, const std::string& answer) {
-      m->SetLocalExtraParameter(unit, ok ? AdMediation::kBidResponseKey : AdMediation::kBidErrorKey, answer);
-      m->LoadRewarded(unit);
-    });
-    return;
+    return BidThen({amazonRewardedAdUnitId, 320, 480, true}, unit, load);
   }
-  m->LoadRewarded(rewardedAdUnitId);
+  load();
 }
 
 void AdManager::RequestBanner() {
   AdMediation* m = services_.mediation.get();
   if (!m) return;
+  auto create = [this] { CreateMaxBannerAd(); };
   if (amazonInit) {
     const bool tablet = m->IsTablet();
-    BidRequest r{amazonBannerAdUnitId, tablet ? 728 : 320, tablet ? 90 : 50, false};
-    services_.bidding->RequestBid(r, [this, m](bool ok, const std::string& answer) {
-      m->SetLocalExtraParameter(bannerAdUnitId, ok ? AdMediation::kBidResponseKey : AdMediation::kBidErrorKey, answer);
-      CreateMaxBannerAd();
-    });
-    return;
+    return BidThen({amazonBannerAdUnitId, tablet ? 728 : 320, tablet ? 90 : 50, false}, bannerAdUnitId, create);
   }
-  CreateMaxBannerAd();
+  create();
 }
 
 void AdManager::CreateMaxBannerAd() {
@@ -334,29 +330,24 @@ engine::Routine AdManager::WaitThenShowRewarded(bool withId, int32_t rewardId) {
   else LazyShowRewarded();
 }
 
-void AdManager::LazyShowRewarded() {
+bool AdManager::ShowReadyRewarded() {
   ClosePopup(PopupKind::PopupLoading);
   AdMediation* m = services_.mediation.get();
   if (m && m->IsRewardedReady(rewardedAdUnitId)) {
     m->ShowRewarded(rewardedAdUnitId);
-    return;
+    return true;
   }
   isRewardedAdPlaying_ = false;
-  ClosePopup(PopupKind::PopupLoading);
   engine::Log::Warning("Reward Failed: IsRewardedAdReady False");
-  onRewardedFailed_.Invoke();
+  return false;
+}
+
+void AdManager::LazyShowRewarded() {
+  if (!ShowReadyRewarded()) onRewardedFailed_.Invoke();
 }
 
 void AdManager::LazyShowRewarded(int32_t rewardId) {
-  ClosePopup(PopupKind::PopupLoading);
-  AdMediation* m = services_.mediation.get();
-  if (m && m->IsRewardedReady(rewardedAdUnitId)) {
-    m->ShowRewarded(rewardedAdUnitId);
-    return;
-  }
-  isRewardedAdPlaying_ = false;
-  ClosePopup(PopupKind::PopupLoading);
-  engine::Log::Warning("Reward Failed: IsRewardedAdReady False");
+  if (ShowReadyRewarded()) return;
   RemoveRewardCallback(rewardId);
   onRewardedFailed_.Invoke();
 }

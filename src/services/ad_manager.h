@@ -111,6 +111,9 @@ class AdManager : public engine::Component {
   void RequestRewardedVideo();
   void RequestBanner();
   void CreateMaxBannerAd();
+  // Asks the bidding network for a bid on `request`, hands its answer (or its error) to the
+  // mediation for `unit`, then runs `then` (the load or the banner's creation).
+  void BidThen(const BidRequest& request, const std::string& unit, std::function<void()> then);
 
   engine::Routine WaitThenShowInterstitial();
   engine::Routine WaitThenShowRewarded(bool withId, int32_t rewardId);
@@ -118,6 +121,8 @@ class AdManager : public engine::Component {
   void LazyShowInterstitial();
   void LazyShowRewarded();
   void LazyShowRewarded(int32_t rewardId);
+  // After the loading ring: shows the rewarded ad if one is ready (true); else says why (false).
+  bool ShowReadyRewarded();
 
   void OnInterLoaded(const std::string& unit, const AdInfo& info);
   void OnInterLoadFailed(const std::string& unit, const AdError& error);
