@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/time.h"
 
 namespace zumbly {
 
@@ -24,21 +23,6 @@ void SetAlpha(engine::Image* i, float a) { i->color.a = engine::Clamp01(a); }
 void Fanfare::Awake() {
   rest_.clear();
   for (engine::Image* t : trumpets) rest_.push_back(t->rectTransform() ? t->rectTransform()->anchoredPosition : engine::Vector2{});
-}
-
-void Fanfare::OnEnable() {
-  tick_ = 0;
-  Pose(0);
-}
-
-void Fanfare::Update() {
-  tick_ += engine::Time::deltaTime();
-  if (tick_ >= duration) {
-    tick_ = 0;
-    gameObject()->SetActive(false);
-    return;
-  }
-  Pose(tick_);
 }
 
 void Fanfare::Pose(float t) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/time.h"
 
 namespace zumbly {
 
@@ -30,21 +29,6 @@ void Fireworks::Awake() {
     rockets_.push_back(Piece("Rocket", transform(), spark, sparkSize * 0.8f));
     for (int i = 0; i < n; ++i) sparks_.push_back(Piece("Spark", transform(), spark, sparkSize));
   }
-}
-
-void Fireworks::OnEnable() {
-  tick_ = 0;
-  Pose(0);
-}
-
-void Fireworks::Update() {
-  tick_ += engine::Time::deltaTime();
-  if (tick_ >= duration) {
-    tick_ = 0;
-    gameObject()->SetActive(false);
-    return;
-  }
-  Pose(tick_);
 }
 
 engine::Image* Fireworks::SparkOf(size_t shell, int index) const {

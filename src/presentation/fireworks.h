@@ -1,6 +1,6 @@
 // Fireworks over the board: shells rise from below, burst into rings of sparks that fly out,
 // droop and fade; after `duration` seconds the object hides itself. Activating it again starts
-// it afresh. With reduced motion nothing flies: each shell is a soft glow that swells and fades
+// it afresh (a timed show). With reduced motion nothing flies: each shell is a soft glow that swells and fades
 // where it would have burst, ringed by sparks that stay put.
 //
 // The pictures are made once, when the object is first activated; a frame only places them.
@@ -11,14 +11,15 @@
 
 #include "data/variable.h"
 #include "engine/math.h"
-#include "engine/object.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "presentation/timed_show.h"
 
 namespace zumbly {
 
-class Fireworks : public engine::Component {
+class Fireworks : public TimedShow {
  public:
+  Fireworks() : TimedShow(2.4f) {}
   struct Shell {
     engine::Vector2 burst{};  // where it bursts, in the object's canvas units
     float start = 0;          // seconds after the show begins that it leaves the ground
@@ -32,24 +33,18 @@ class Fireworks : public engine::Component {
   float sparkLife = 1.0f;    // seconds a spark lasts
   float gravity = -360;      // canvas units per second squared
   float sparkSize = 44, glowSize = 260;
-  float duration = 2.4f;
   const engine::Sprite* spark = nullptr;  // a white sparkle, tinted by the shell's colour
   const engine::Sprite* glow = nullptr;   // a soft round dot
   const VariableBool* reducedMotion = nullptr;
 
   void Awake() override;
-  void OnEnable() override;
-  void Update() override;
-  float tick() const { return tick_; }
-  // Places everything as it stands `t` seconds in (Update calls it; tests may too).
-  void Pose(float t);
+  void Pose(float t) override;
   // One spark of one shell (or the shell's rocket/glow: index -1), for tests.
   engine::Image* SparkOf(size_t shell, int index) const;
 
  private:
   std::vector<engine::Image*> rockets_, glows_, sparks_;  // made in Awake, children of the object
   int made_ = 0;                                          // sparks made per shell
-  float tick_ = 0;
 };
 
 }  // namespace zumbly
