@@ -26,30 +26,15 @@ using engine::Vector2;
 
 namespace {
 
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBackdrop{0.12f, 0.06f, 0.10f, 0.62f};
+// The popups' panels may come within 30 units of the canvas's edges.
+constexpr Vector2 kPanelMargin{60, 60};
 
-// A popup's root covers the screen with a dim veil that also takes the taps meant for the board.
-template <typename P>
-P* PopupRoot(const char* name, engine::Transform* canvas) {
-  engine::RectTransform* rt = Stretch(name, canvas);
-  auto* veil = rt->gameObject()->AddComponent<engine::Image>();
-  veil->color = kBackdrop;
-  return rt->gameObject()->AddComponent<P>();
-}
-
-// The panel in the middle, shrunk to fit narrow canvases.
 engine::RectTransform* Panel(engine::Transform* root, Vector2 size, const engine::Sprite* sprite) {
-  engine::Image* panel = Picture("Panel", root, {0, 0}, size, sprite, true);
-  auto* fit = panel->gameObject()->AddComponent<FitToCanvas>();
-  fit->width = size.x + 60;
-  fit->height = size.y + 60;
-  return panel->rectTransform();
+  return ui_build::Panel(root, size, sprite, kPanelMargin);
 }
 
 void Title(engine::Transform* panel, float y, const SpriteLibrary& lib, const GoogleSheetTable* table, std::string_view key) {
-  engine::Image* ribbon = Picture("Ribbon", panel, {0, y}, {600, 150}, lib.Get("ui/ribbon"));
-  LocalizedLabel("Title", ribbon->transform(), {0, 4}, {540, 110}, 60, table, key, kWhite);
+  Ribbon(panel, y, {600, 150}, lib, table, key);
 }
 
 engine::Text* Body(engine::Transform* panel, const char* name, float y, const GoogleSheetTable* table, std::string_view key) {

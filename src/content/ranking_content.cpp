@@ -15,8 +15,6 @@ using engine::Vector2;
 
 namespace {
 
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBackdrop{0.12f, 0.06f, 0.10f, 0.62f};
 constexpr float kRowStep = 84;
 constexpr Vector2 kRowSize{860, 76};
 
@@ -119,18 +117,9 @@ RankScrollView* Page(const char* name, engine::Transform* panel, GameAssets& a, 
 }  // namespace
 
 PopupRanking* BuildRankingPopup(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* canvas) {
-  engine::RectTransform* rootRect = Stretch("PopupRanking", canvas);
-  rootRect->gameObject()->AddComponent<engine::Image>()->color = kBackdrop;  // dims the board, takes its taps
-  auto* p = rootRect->gameObject()->AddComponent<PopupRanking>();
-
-  engine::Image* panelImage = Picture("Panel", p->transform(), {0, 0}, {960, 1440}, lib.Get("ui/popup_panel"), true);
-  auto* fit = panelImage->gameObject()->AddComponent<FitToCanvas>();
-  fit->width = 1020;
-  fit->height = 1560;
-  engine::Transform* panel = panelImage->transform();
-
-  engine::Image* ribbon = Picture("Ribbon", panel, {0, 660}, {600, 150}, lib.Get("ui/ribbon"));
-  LocalizedLabel("Title", ribbon->transform(), {0, 4}, {540, 110}, 60, table, keys::kMenuRanking, kWhite);
+  auto* p = PopupRoot<PopupRanking>("PopupRanking", canvas);
+  engine::Transform* panel = Panel(p->transform(), {960, 1440}, lib.Get("ui/popup_panel"), {60, 120})->transform();
+  Ribbon(panel, 660, {600, 150}, lib, table, keys::kMenuRanking);
   p->closeButton = RoundButton("CloseButton", panel, {410, 640}, 120, lib.Get("ui/round_pink"), lib.Get("ui/close"));
 
   p->dailyButton = WideButton("DailyButton", panel, {-210, 520}, {380, 120}, lib.Get("ui/button_orange"), table, keys::kRankingDaily);

@@ -26,27 +26,15 @@ using engine::Vector2;
 
 namespace {
 
-const engine::Color kWhite{1, 1, 1, 1};
-const engine::Color kBackdrop{0.12f, 0.06f, 0.10f, 0.62f};
-
-template <typename P>
-P* Root(const char* name, engine::Transform* canvas) {
-  engine::RectTransform* rt = Stretch(name, canvas);
-  rt->gameObject()->AddComponent<engine::Image>()->color = kBackdrop;
-  return rt->gameObject()->AddComponent<P>();
-}
+// These panels may come within 20 units of the canvas's sides and 40 of its top and bottom.
+constexpr Vector2 kPanelMargin{40, 80};
 
 engine::Transform* Panel(engine::Transform* root, Vector2 size, const engine::Sprite* sprite) {
-  engine::Image* panel = Picture("Panel", root, {0, 0}, size, sprite, true);
-  auto* fit = panel->gameObject()->AddComponent<FitToCanvas>();
-  fit->width = size.x + 40;
-  fit->height = size.y + 80;
-  return panel->transform();
+  return ui_build::Panel(root, size, sprite, kPanelMargin)->transform();
 }
 
 void Ribbon(engine::Transform* panel, float y, const SpriteLibrary& lib, const GoogleSheetTable* table, std::string_view key) {
-  engine::Image* ribbon = Picture("Ribbon", panel, {0, y}, {620, 155}, lib.Get("ui/ribbon"));
-  LocalizedLabel("Title", ribbon->transform(), {0, 4}, {560, 110}, 60, table, key, kWhite);
+  ui_build::Ribbon(panel, y, {620, 155}, lib, table, key);
 }
 
 engine::Button* CloseButton(engine::Transform* panel, Vector2 at, const SpriteLibrary& lib) {
@@ -119,7 +107,7 @@ Tab* MakeTab(TabControl* control, engine::Transform* parent, int index, Vector2 
 }
 
 PopupShop* BuildShop(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
-  auto* p = Root<PopupShop>("PopupShop", c);
+  auto* p = PopupRoot<PopupShop>("PopupShop", c);
   engine::Transform* t = Panel(p->transform(), {1020, 1660}, lib.Get("ui/popup_panel"));
   Ribbon(t, 790, lib, table, keys::kMenuShop);
   p->closeButton = CloseButton(t, {455, 775}, lib);
@@ -213,7 +201,7 @@ engine::Image* FieldRow(engine::Transform* t, Row& r, const char* name, float y,
 }
 
 PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
-  auto* p = Root<PopupSettings>("PopupSettings", c);
+  auto* p = PopupRoot<PopupSettings>("PopupSettings", c);
   engine::Transform* t = Panel(p->transform(), {960, 1560}, lib.Get("ui/popup_panel"));
   Ribbon(t, 720, lib, table, keys::kMenuSettings);
   p->closeButton = CloseButton(t, {425, 705}, lib);
@@ -334,7 +322,7 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
 // ------------------------------------------------------------------ debug
 
 PopupDebug* BuildDebug(GameAssets& a, const SpriteLibrary& lib, const GoogleSheetTable* table, engine::Transform* c) {
-  auto* p = Root<PopupDebug>("PopupDebug", c);
+  auto* p = PopupRoot<PopupDebug>("PopupDebug", c);
   engine::Transform* t = Panel(p->transform(), {920, 1100}, lib.Get("ui/popup_panel"));
   Ribbon(t, 490, lib, table, keys::kDebugTitle);
   p->closeButton = CloseButton(t, {405, 480}, lib);

@@ -1,5 +1,6 @@
 #include "content/ui_build.h"
 
+#include "presentation/screen_fit.h"
 #include "text/localized_string.h"
 #include "text/text_keys.h"
 
@@ -52,6 +53,21 @@ engine::Text* LocalizedLabel(const char* name, engine::Transform* parent, engine
   ls->SetText(keys::KeyRef(key));
   ls->UpdateString();
   return t;
+}
+
+engine::RectTransform* Panel(engine::Transform* root, engine::Vector2 size, const engine::Sprite* sprite,
+                             engine::Vector2 margin) {
+  engine::Image* panel = Picture("Panel", root, {0, 0}, size, sprite, true);
+  auto* fit = panel->gameObject()->AddComponent<FitToCanvas>();
+  fit->width = size.x + margin.x;
+  fit->height = size.y + margin.y;
+  return panel->rectTransform();
+}
+
+void Ribbon(engine::Transform* panel, float y, engine::Vector2 size, const SpriteLibrary& lib, const GoogleSheetTable* table,
+            std::string_view key) {
+  engine::Image* ribbon = Picture("Ribbon", panel, {0, y}, size, lib.Get("ui/ribbon"));
+  LocalizedLabel("Title", ribbon->transform(), {0, 4}, {size.x - 60, 110}, 60, table, key, kWhite);
 }
 
 engine::Button* WideButton(const char* name, engine::Transform* parent, engine::Vector2 pos, engine::Vector2 size,
