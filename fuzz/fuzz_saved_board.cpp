@@ -9,10 +9,7 @@
 #include "game/fruit_settings.h"
 #include "game/saved_board.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zumbly::fuzz::QuietLog();
-  return 0;
-}
+FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zumbly;

@@ -18,6 +18,13 @@ inline std::string_view Text(const uint8_t* data, size_t size) { return {reinter
 
 }  // namespace zumbly::fuzz
 
+// The start of a harness that needs nothing but the quiet log (libFuzzer calls it once).
+#define FUZZ_QUIET_INITIALIZE()                        \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    zumbly::fuzz::QuietLog();                          \
+    return 0;                                          \
+  }
+
 #define FUZZ_CHECK(cond)                                                              \
   do {                                                                                \
     if (!(cond)) {                                                                    \

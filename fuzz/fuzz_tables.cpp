@@ -11,10 +11,7 @@
 #include "text/language.h"
 #include "text/localization_table.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  zumbly::fuzz::QuietLog();
-  return 0;
-}
+FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zumbly;
