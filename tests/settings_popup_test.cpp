@@ -3,6 +3,9 @@
 // save-and-quit, and the debug tools.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "audio/audio_manager.h"
 #include "content/desktop_game.h"
 #include "content/hud_content.h"
@@ -454,33 +457,41 @@ TEST(SettingsPopup, ColourVisionAndReducedMotionAreBoundToTheStoredSettings) {
   EXPECT_EQ(p->colorVisionCaption->text, In(Language::Korean, keys::kSettingsColorVisions[0]));
 }
 
-// Every row's label, the colour-vision choices and the refusal notes read on one line in all
-// eighteen languages, at a size still easy to read: long words shrink a little, none wraps.
+// Every row's label, the colour-vision and language captions and the refusal notes read on one
+// line in all eighteen languages, at a size still easy to read: long words shrink a little, none
+// wraps. Checked as the window draws them, in whole pixels, at the reference size and at half of
+// it (where "Visión del color" and "Bahasa Indonesia" once wrapped).
 TEST(SettingsPopup, EveryLabelFitsItsRowOnOneLineInEveryLanguage) {
   SettingsScene s;
   PopupSettings* p = s.Open();
   std::vector<engine::Text*> labels(p->alignedStart.begin(), p->alignedStart.end());
   labels.push_back(p->colorVisionCaption);
+  labels.push_back(p->dropdown->captionText);
   labels.push_back(p->nameMessageText);
-  for (int l = 0; l < kLanguageCount; ++l) {
-    s.assets.language.SetValue(static_cast<Language>(l));
-    for (int round = 0; round < 3; ++round) {
-      const std::string_view notes[3] = {keys::kSettingsNameBadCharacter, keys::kSettingsNameTaken, keys::kSettingsNameTooLong};
-      if (auto* ls = p->nameMessageText->GetComponent<LocalizedString>()) ls->SetText(keys::KeyRef(notes[round])), ls->UpdateString();
-      p->colorVision->SetValue(round);
-      s.Frames(1);
-      for (engine::Text* t : labels) {
-        SCOPED_TRACE(t->text);
-        auto* fit = t->GetComponent<FitTextWidth>();
-        ASSERT_NE(fit, nullptr);
-        fit->Fit();
-        EXPECT_GE(t->fontSize, 26) << "language " << l;
-        engine::TextRasterStyle style;
-        style.pointSize = t->fontSize;
-        style.bold = t->bold;
-        auto raster = engine::RasterizeText(t->text, engine::UiFontChain(), engine::Color::White(), style);
-        ASSERT_TRUE(raster);
-        EXPECT_LE(raster->width, static_cast<int>(t->rectTransform()->sizeDelta.x) + 1) << "language " << l;
+  for (const auto& [w, h] : {std::pair{1080, 1920}, std::pair{540, 960}}) {
+    engine::Screen::SetSize(w, h);
+    for (int l = 0; l < kLanguageCount; ++l) {
+      s.assets.language.SetValue(static_cast<Language>(l));
+      for (int round = 0; round < 3; ++round) {
+        const std::string_view notes[3] = {keys::kSettingsNameBadCharacter, keys::kSettingsNameTaken, keys::kSettingsNameTooLong};
+        if (auto* ls = p->nameMessageText->GetComponent<LocalizedString>()) ls->SetText(keys::KeyRef(notes[round])), ls->UpdateString();
+        p->colorVision->SetValue(round);
+        s.Frames(1);
+        for (engine::Text* t : labels) {
+          SCOPED_TRACE(t->text);
+          auto* fit = t->GetComponent<FitTextWidth>();
+          ASSERT_NE(fit, nullptr);
+          fit->Fit();
+          EXPECT_GE(t->fontSize, 26) << "language " << l;
+          const float scale = t->rectTransform()->canvas()->scaleFactor();
+          engine::TextRasterStyle style;
+          style.pointSize = static_cast<int>(std::lround(static_cast<float>(t->fontSize) * scale));
+          style.bold = t->bold;
+          auto raster = engine::RasterizeText(t->text, engine::UiFontChain(), engine::Color::White(), style);
+          ASSERT_TRUE(raster);
+          EXPECT_LE(raster->width, static_cast<int>(std::floor(t->rectTransform()->sizeDelta.x * scale)))
+              << "language " << l << " at " << w << "x" << h;
+        }
       }
     }
   }

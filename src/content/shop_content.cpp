@@ -260,6 +260,7 @@ PopupSettings* BuildSettings(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->dropdown = field->gameObject()->AddComponent<engine::Dropdown>();
   p->dropdown->captionText = Label("Caption", field->transform(), {-24, 0}, {300, 76}, 40);
   p->dropdown->captionText->bold = false;
+  p->dropdown->captionText->gameObject()->AddComponent<FitTextWidth>()->label = p->dropdown->captionText;
   mirror(lang.icon), mirror(lang.label), mirror(field);
   p->alignedStart.push_back(lang.label);
 

@@ -1,5 +1,7 @@
 #include "ui/popup_settings.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "data/accessibility.h"
@@ -238,21 +240,32 @@ void PopupSettings::ShowName(const std::string& name) {
 }
 
 void FitTextWidth::Fit() {
-  if (!label || (!first_ && label->text == fitted_)) return;
+  if (!label) return;
+  const engine::RectTransform* rt = label->rectTransform();
+  const engine::Canvas* canvas = rt ? rt->canvas() : nullptr;
+  const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+  if (!first_ && label->text == fitted_ && scale == fittedScale_) return;
   if (first_ && maxSize <= 0) maxSize = label->fontSize;
   first_ = false;
   fitted_ = label->text;
+  fittedScale_ = scale;
   int size = maxSize;
-  const engine::RectTransform* rt = label->rectTransform();
   const engine::FontChain& fonts = engine::UiFontChain();
-  if (rt && !fonts.empty() && !label->text.empty()) {
-    engine::TextRasterStyle style;
-    style.pointSize = maxSize;
-    style.bold = label->bold;
-    const std::shared_ptr<engine::Texture> t = engine::RasterizeText(label->text, fonts, engine::Color::White(), style);
-    const float room = rt->sizeDelta.x;
-    if (t && t->width > 0 && static_cast<float>(t->width) > room)
-      size = std::max(minSize, static_cast<int>(static_cast<float>(maxSize) * room / static_cast<float>(t->width)));
+  if (rt && !fonts.empty() && !label->text.empty() && scale > 0) {
+    // As the drawing does: the pixel size and the room both in whole pixels of the window.
+    const int room = static_cast<int>(std::floor(rt->sizeDelta.x * scale));
+    auto widthAt = [&](int points) {
+      engine::TextRasterStyle style;
+      style.pointSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(points) * scale)));
+      style.bold = label->bold;
+      const std::shared_ptr<engine::Texture> t = engine::RasterizeText(label->text, fonts, engine::Color::White(), style);
+      return t ? t->width : 0;
+    };
+    const int wide = widthAt(maxSize);
+    if (wide > room) {
+      size = std::max(minSize, static_cast<int>(static_cast<float>(maxSize) * static_cast<float>(room) / static_cast<float>(wide)));
+      while (size > minSize && widthAt(size) > room) --size;
+    }
   }
   if (label->fontSize != size) {
     label->fontSize = size;

@@ -125,7 +125,9 @@ class PopupSettings : public Popup {
 
 // Keeps a label on one line: when its text at `maxSize` is wider than the label, the size
 // shrinks (not below `minSize`) until it fits, so a long word of some language or a long name
-// never wraps out of its row. Measured with the interface's fonts when the text changes.
+// never wraps out of its row. Measured with the interface's fonts at the pixel size the label is
+// drawn at (glyphs rounded to whole pixels are not quite in proportion to the canvas size), when
+// the text or the window's scale changes.
 class FitTextWidth : public engine::Component {
  public:
   engine::Text* label = nullptr;  // on this object or a child; lives as long as this component
@@ -136,6 +138,7 @@ class FitTextWidth : public engine::Component {
 
  private:
   std::string fitted_;
+  float fittedScale_ = 0;
   bool first_ = true;
 };
 
