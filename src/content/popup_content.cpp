@@ -68,12 +68,13 @@ PopupGameover* BuildGameover(GameAssets& a, const SpriteLibrary& lib, const Goog
   p->screenshotImage->color = {0.93f, 0.89f, 0.86f, 1};  // an empty mat until the first picture
 
   p->rankingButton = RoundButton("RankingButton", t, {-355, -40}, 160, lib.Get("ui/round_gold"), lib.Get("ui/ranking"));
-  LocalizedLabel("RankingCaption", t, {-355, -150}, {220, 50}, 32, table, keys::kMenuRanking);
+  // Inside the panel's border, on one line.
+  OneLine(LocalizedLabel("RankingCaption", t, {-355, -150}, {200, 50}, 32, table, keys::kMenuRanking));
 
   p->coinRewardButton = RoundButton("GiftButton", t, {355, -40}, 160, lib.Get("ui/round_pink"), lib.Get("ui/gift"));
   p->redDot = Picture("RedDot", p->coinRewardButton->transform(), {58, 58}, {62, 62}, lib.Get("ui/red_dot"));
   p->coinRewardCountText = Label("Count", p->redDot->transform(), {0, 1}, {60, 60}, 34, kWhite);
-  LocalizedLabel("GiftCaption", t, {355, -150}, {230, 50}, 32, table, keys::kGameoverFreeCoins);
+  OneLine(LocalizedLabel("GiftCaption", t, {355, -150}, {200, 50}, 32, table, keys::kGameoverFreeCoins));
   p->rewardTimeText = Label("RewardTime", t, {355, -198}, {230, 46}, 34);
   p->rewardTimeText->glyphRun = true;  // it changes every second
 

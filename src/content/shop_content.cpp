@@ -59,7 +59,8 @@ engine::Template ShopWidget(GameAssets& a, const SpriteLibrary& lib, const Googl
     plate->raycastTarget = false;
 
     engine::RectTransform* header = Rect("Header", card->transform(), {0, -30}, {kCardW - 20, 46});
-    engine::Text* name = LocalizedLabel("Name", header->transform(), {0, 0}, {kCardW - 20, 46}, 34, table, keys::kShopSkinPacks[0]);
+    engine::Text* name =
+        OneLine(LocalizedLabel("Name", header->transform(), {0, 0}, {kCardW - 20, 46}, 34, table, keys::kShopSkinPacks[0]));
 
     engine::Image* rays = Picture("Rays", card->transform(), {0, 58}, {330, 330}, lib.Get("ui/light_rays"));
     rays->gameObject()->AddComponent<ZRotation>()->image = rays;

@@ -3,6 +3,7 @@
 #include "presentation/screen_fit.h"
 #include "text/localized_string.h"
 #include "text/text_keys.h"
+#include "ui/popup_settings.h"
 
 namespace zumbly::ui_build {
 
@@ -64,17 +65,22 @@ engine::RectTransform* Panel(engine::Transform* root, engine::Vector2 size, cons
   return panel->rectTransform();
 }
 
+engine::Text* OneLine(engine::Text* label) {
+  label->gameObject()->AddComponent<FitTextWidth>()->label = label;
+  return label;
+}
+
 void Ribbon(engine::Transform* panel, float y, engine::Vector2 size, const SpriteLibrary& lib, const GoogleSheetTable* table,
             std::string_view key) {
   engine::Image* ribbon = Picture("Ribbon", panel, {0, y}, size, lib.Get("ui/ribbon"));
-  LocalizedLabel("Title", ribbon->transform(), {0, 4}, {size.x - 60, 110}, 60, table, key, kWhite);
+  OneLine(LocalizedLabel("Title", ribbon->transform(), {0, 4}, {size.x - 60, 110}, 60, table, key, kWhite));
 }
 
 engine::Button* WideButton(const char* name, engine::Transform* parent, engine::Vector2 pos, engine::Vector2 size,
                            const engine::Sprite* plate, const GoogleSheetTable* table, std::string_view key) {
   engine::Image* p = Picture(name, parent, pos, size, plate, true);
-  LocalizedLabel("Label", p->transform(), {0, 4}, {size.x - 40, size.y - 20}, static_cast<int>(size.y * 0.36f), table, key,
-                 {1, 1, 1, 1});
+  OneLine(LocalizedLabel("Label", p->transform(), {0, 4}, {size.x - 40, size.y - 20}, static_cast<int>(size.y * 0.36f), table,
+                         key, {1, 1, 1, 1}));
   return p->gameObject()->AddComponent<engine::Button>();
 }
 

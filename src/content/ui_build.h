@@ -42,6 +42,8 @@ engine::RectTransform* Panel(engine::Transform* root, engine::Vector2 size, cons
 // The ribbon across a panel's top at height `y`, with the localized title on it in white.
 void Ribbon(engine::Transform* panel, float y, engine::Vector2 size, const SpriteLibrary& lib, const GoogleSheetTable* table,
             std::string_view key);
+// Keeps the label on one line, shrinking its text where a language's words are too wide for it.
+engine::Text* OneLine(engine::Text* label);
 // A wide button: its plate, with a localized label on it.
 engine::Button* WideButton(const char* name, engine::Transform* parent, engine::Vector2 pos, engine::Vector2 size,
                            const engine::Sprite* plate, const GoogleSheetTable* table, std::string_view key);
