@@ -26,6 +26,32 @@ std::function<void(bool)>& HiddenHandler() {
 }  // namespace
 
 // clang-format off
+#if defined(__EMSCRIPTEN_PTHREADS__)
+// The threaded page's memory is shared, and a canvas takes no picture that looks at shared
+// memory: the rows that changed are copied into a picture of the page's own.
+EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, int y0, int y1), {
+  var canvas = Module['canvas'];
+  var page = Module['zumblyCanvas'] || (Module['zumblyCanvas'] = {});
+  if (!page.context || page.canvas !== canvas) {
+    page.context = canvas.getContext('2d', {alpha: false});
+    page.canvas = canvas;
+    page.image = null;
+  }
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    y0 = 0;
+    y1 = height;
+  }
+  if (!page.image || page.image.width !== width || page.image.height !== height) {
+    page.image = new ImageData(width, height);
+    y0 = 0;
+    y1 = height;
+  }
+  page.image.data.set(HEAPU8.subarray(rgba + y0 * width * 4, rgba + y1 * width * 4), y0 * width * 4);
+  page.context.putImageData(page.image, 0, 0, 0, y0, width, y1 - y0);
+});
+#else
 EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, int y0, int y1), {
   var canvas = Module['canvas'];
   var page = Module['zumblyCanvas'] || (Module['zumblyCanvas'] = {});
@@ -49,6 +75,7 @@ EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, in
   }
   page.context.putImageData(page.image, 0, 0, 0, y0, width, y1 - y0);
 });
+#endif
 
 EM_ASYNC_JS(void, zumbly_web_next_frame, (), {
   await new Promise(function(resolve) {
