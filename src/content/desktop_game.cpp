@@ -501,9 +501,11 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
       LoadTexts(texts);
       ForwardScreenSize(*sdl, assets);
       engine::SdlBackend* window = sdl.get();
-      // Escape and P pause and resume; neither ever quits.
+      // P pauses and resumes; Escape goes to HandleDesktopKey (the phone's back button), which
+      // opens and closes the same pause screen. Both answering Escape opened the settings and
+      // closed them again within one key press. Neither key ever quits.
       sdl->keyPressed().AddLambda([&engine](int key) {
-        if (key != SDLK_ESCAPE && key != SDLK_p) return;
+        if (key != SDLK_p) return;
         if (DesktopPause* p = engine.FindObjectOfType<DesktopPause>()) p->TogglePause();
       });
       sdl->screenSizeChanged().AddLambda([window](int, int) { KeepWindowSize(*window); });
