@@ -303,6 +303,15 @@ void SdlBackend::Present(const std::vector<uint8_t>* bands) {
 SdlBackend::~SdlBackend() {
   if (engine_.backend() == this) engine_.SetBackend(nullptr);
   if (window_) Input::SetTextInputHandler({});
+#if defined(__EMSCRIPTEN__)
+  // The page outlives the window (the frame benchmark ends, the page stays open): its hidden and
+  // resize events must find nothing of this backend. Clearing a window's resize callback clears
+  // SDL's as well, which SDL_DestroyWindow below would do anyway.
+  if (window_) {
+    web::OnPageHidden({});
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+  }
+#endif
   painter_.reset();
   cache_.reset();
   DropFrame();

@@ -103,8 +103,11 @@ EM_JS(int, zumbly_web_reduced_motion, (), {
 
 extern "C" {
 // The page calls this from its visibilitychange and pagehide handlers, then saves its files.
-EMSCRIPTEN_KEEPALIVE void zumbly_web_page_hidden(int hidden) {
-  if (HiddenHandler()) HiddenHandler()(hidden != 0);
+// 1: a window took the news; 0: none is open (the program has ended, or not begun).
+EMSCRIPTEN_KEEPALIVE int zumbly_web_page_hidden(int hidden) {
+  if (!HiddenHandler()) return 0;
+  HiddenHandler()(hidden != 0);
+  return 1;
 }
 
 // For the page's tests and the developer's console: a stored preference as text ("" when

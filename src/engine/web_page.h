@@ -22,6 +22,7 @@ void PutRows(const uint8_t* rgba, int width, int height, int y0, int y1);
 void WaitForNextFrame();
 // Called with true when the page is hidden (another tab, the phone's home screen, the tab being
 // closed) and with false when it is shown again. The page saves its files once it returns.
+// An empty handler: no window is open to hear it.
 void OnPageHidden(std::function<void(bool)> handler);
 // Tells the page a frame is on the canvas (the tests read the count and the time of the first).
 void FramePresented(double frameMs);

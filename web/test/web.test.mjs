@@ -159,6 +159,7 @@ test('touches drop pieces that merge', async () => {
   }
   await page.waitForTimeout(1500);
   await hideAndSave(page);
+  assert.equal(await page.evaluate(() => Module.zumblyHiddenTaken), true, 'the game never heard the page was hidden');
   const board = await savedBoard(page);
   await showAgain(page);
   assert.ok(Array.isArray(board.Fruits) && board.Fruits.length >= 2, `pieces on the board: ${JSON.stringify(board)}`);
@@ -229,6 +230,17 @@ test('a frame of a full board (80 pieces)', async () => {
   }
   console.log(bench.lines.find((l) => l.startsWith('web frame size:')));
   console.log(line);
+  // The benchmark has ended and taken its window down; the page lives on. Hiding it, showing it
+  // again and resizing it must not reach the window that is gone.
+  const before = problems.length;
+  await hideAndSave(bench.page);
+  assert.equal(await bench.page.evaluate(() => Module.zumblyHiddenTaken), false,
+    'the page told a window that was gone that it was hidden');
+  await showAgain(bench.page);
+  await bench.page.setViewportSize({ width: 360, height: 780 });
+  await hideAndSave(bench.page);
+  await bench.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 100))));
+  assert.deepEqual(problems.slice(before), [], bench.lines.slice(-5).join('\n'));
   await bench.context.close();
 });
 
