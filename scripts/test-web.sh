@@ -6,6 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
+# npm and the library cache live under the home folder; a bare environment may not name it.
+if [ -z "${HOME:-}" ]; then
+  HOME="$(getent passwd "$(id -u)" | cut -d: -f6)"
+  export HOME
+fi
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -16,10 +21,23 @@ if ! command -v chromium >/dev/null 2>&1; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends chromium
 fi
 
-WEB_TARGETS=zumbly_web_bench bash scripts/web.sh build
+WEB_TARGETS=zumbly_web_bench bash scripts/web.sh build || {
+  echo "test-web: the browser build failed (see above)" >&2
+  exit 1
+}
 
 # The test's own packages, exactly as locked (no browser download: Debian's Chromium is used).
-(cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+# npm's own cache is tried first; a registry that does not answer gets two more tries.
+for try in 1 2 3; do
+  if (cd web/test && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefer-offline --no-audit --no-fund --loglevel=error); then
+    break
+  fi
+  if [ "$try" = 3 ]; then
+    echo "test-web: npm could not install the test's packages (web/test/package-lock.json)" >&2
+    exit 1
+  fi
+  echo "test-web: npm ci failed; trying again" >&2
+done
 
 export ZUMBLY_WEB_SITE="$ROOT/build-web/site"
 export ZUMBLY_WEB_SHOTS="$ROOT/build-web/screenshots"

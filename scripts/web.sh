@@ -15,6 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
+if [ -z "${HOME:-}" ]; then  # the library cache's default place is under it
+  HOME="$(getent passwd "$(id -u)" | cut -d: -f6)"
+  export HOME
+fi
 JOBS="${JOBS:-$(nproc)}"
 PORT="${PORT:-8080}"
 THREADS="${WEB_THREADS:-0}"

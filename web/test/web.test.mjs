@@ -97,7 +97,11 @@ async function hideAndSave(page) {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
     document.dispatchEvent(new Event('visibilitychange'));
-    while ((Module.zumblySaves || 0) === before) await new Promise((r) => setTimeout(r, 20));
+    const start = performance.now();
+    while ((Module.zumblySaves || 0) === before) {
+      if (performance.now() - start > 60000) throw new Error('the page was hidden but never wrote its files to IndexedDB');
+      await new Promise((r) => setTimeout(r, 20));
+    }
   });
 }
 
@@ -121,6 +125,32 @@ async function pref(page, key) {
   }, key);
 }
 const savedBoard = async (page) => JSON.parse((await pref(page, 'GameData')) || '{}');
+
+// Waits until the canvas has held still for half a second: the game is at rest.
+async function untilStill(page, timeoutMs = 60000) {
+  const start = Date.now();
+  const picture = () => page.evaluate(() => {
+    const c = Module.canvas;
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 0;
+    for (let i = 0; i < d.length; i += 4) h = (Math.imul(h, 31) + d[i] + (d[i + 1] << 8) + (d[i + 2] << 16)) | 0;
+    return h;
+  });
+  let last = await picture();
+  for (;;) {
+    await page.waitForTimeout(500);
+    const now = await picture();
+    if (now === last) return;
+    if (Date.now() - start > timeoutMs) throw new Error('the game never came to rest');
+    last = now;
+  }
+}
+
+// Waits until the game has put `count` more frames on the canvas.
+async function frames(page, count, timeoutMs = 60000) {
+  const start = await page.evaluate(() => Module.zumblyFrames.count);
+  await page.waitForFunction((n) => Module.zumblyFrames.count >= n, start + count, { timeout: timeoutMs, polling: 50 });
+}
 
 // A finger put down at (x, y) CSS pixels and lifted: a quick tap.
 async function tap(cdp, x, y) {
@@ -153,11 +183,13 @@ test('touches drop pieces that merge', async () => {
   const cdp = await page.context().newCDPSession(page);
   // Across the box, so that pieces roll against each other and two of a kind meet.
   const columns = [110, 150, 195, 240, 280, 130, 260, 195];
+  // A player's pace: a drop every 0.6 s (and at least 30 frames, on a slow machine).
   for (let i = 0; i < 24; ++i) {
     await tap(cdp, columns[i % columns.length], 420);
-    await page.waitForTimeout(600);
+    await Promise.all([page.waitForTimeout(600), frames(page, 30)]);
   }
-  await page.waitForTimeout(1500);
+  // At rest the game stops drawing (the decoration holds still too): then the board is saved.
+  await untilStill(page);
   await hideAndSave(page);
   assert.equal(await page.evaluate(() => Module.zumblyHiddenTaken), true, 'the game never heard the page was hidden');
   const board = await savedBoard(page);
@@ -172,7 +204,7 @@ test('the board survives a reload', async () => {
   const kinds = (b) => b.Fruits.map((f) => f.Kind).sort();
   await page.reload();  // the page's pagehide writes the files out
   await waitForBoard(page);
-  await page.waitForTimeout(1000);
+  await frames(page, 60);
   await hideAndSave(page);
   const board = await savedBoard(page);
   const notes = game.lines.filter((l) => /board|game over|deadline/i.test(l)).join('\n');
@@ -188,13 +220,12 @@ test('a CJK language fetches its font and shows its script', async () => {
   const fontRequest = ja.page.waitForRequest((r) => r.url().endsWith('/fonts/NotoSansCJK-Regular.ttc'), { timeout: 60000 });
   await waitForBoard(ja.page);
   await fontRequest;
-  await ja.page.waitForFunction(() => true);
   const start = Date.now();
   while (!ja.lines.some((l) => l.includes('NotoSansCJK-Regular.ttc is in'))) {
     assert.ok(Date.now() - start < 60000, 'the CJK font never came in');
     await ja.page.waitForTimeout(100);
   }
-  await ja.page.waitForTimeout(500);  // the labels drawn again with it
+  await frames(ja.page, 10);  // the labels drawn again with it
   const after = ja.lines.slice(ja.lines.findIndex((l) => l.includes('is in')) + 1);
   assert.deepEqual(after.filter((l) => l.includes('no font of the chain has')), []);
   // The HUD's labels at the top left ("Best", "ベスト") differ.
@@ -202,9 +233,13 @@ test('a CJK language fetches its font and shows its script', async () => {
     const c = Module.canvas;
     return Array.from(c.getContext('2d').getImageData(0, 0, Math.floor(c.width * 0.25), Math.floor(c.height * 0.05)).data);
   });
-  const [en, jp] = [await region(english.page), await region(ja.page)];
+  const en = await region(english.page);
   let differ = 0;
-  for (let i = 0; i < en.length; i += 4) if (Math.abs(en[i] - jp[i]) + Math.abs(en[i + 1] - jp[i + 1]) + Math.abs(en[i + 2] - jp[i + 2]) > 60) ++differ;
+  for (const start = Date.now(); differ <= 200 && Date.now() - start < 30000; await frames(ja.page, 5)) {
+    const jp = await region(ja.page);
+    differ = 0;
+    for (let i = 0; i < en.length; i += 4) if (Math.abs(en[i] - jp[i]) + Math.abs(en[i + 1] - jp[i + 1]) + Math.abs(en[i + 2] - jp[i + 2]) > 60) ++differ;
+  }
   assert.ok(differ > 200, `the Japanese labels look like the English ones (${differ} pixels differ)`);
   // English never needs the big font.
   assert.ok(!english.lines.some((l) => l.includes('fetching fonts/NotoSansCJK')));
