@@ -108,3 +108,37 @@ add_custom_target(zumbly_web ALL
   COMMAND sh "${CMAKE_SOURCE_DIR}/web/compress.sh" "${SITE}"
   DEPENDS zumbly "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_SOURCE_DIR}/web/compress.sh")
 set_target_properties(zumbly zumbly_bench PROPERTIES LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/link.rsp;${CMAKE_SOURCE_DIR}/web/page_library.js")
+
+# The game's command line under node, for the replay test (web/test/replay.test.mjs): records
+# that the native build made replay here to the same game-over lines. NODERAWFS gives it the
+# host's files as they are; web/node_env.js passes ZUMBLY_ASSETS on from node's environment.
+# The wasm goes inside the .js (SINGLE_FILE): this emscripten would fetch() a separate one, which
+# node's fetch cannot do for a file path.
+set(NODE_OUT "${CMAKE_BINARY_DIR}/node")
+set(NODE_LINK ${WEB_FLAGS} -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608 -sEXIT_RUNTIME=1 "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_env.js")
+add_executable(zumbly_node EXCLUDE_FROM_ALL app/main.cpp)
+target_link_libraries(zumbly_node PRIVATE zumbly_game)
+set_target_properties(zumbly_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${NODE_OUT}" OUTPUT_NAME zumbly
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/node_env.js")
+target_link_options(zumbly_node PRIVATE ${NODE_LINK})
+
+# The float path's own test as WebAssembly under node, with Debian's GoogleTest sources built
+# here: the same functions give the same bits in both builds. Its checks that the executable
+# answers the C library's names by dlsym are native only.
+find_path(ZUMBLY_GTEST_SOURCE CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(ZUMBLY_GTEST_SOURCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory("${ZUMBLY_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  add_executable(float_path_test_node EXCLUDE_FROM_ALL tests/float_path_test.cpp)
+  target_link_libraries(float_path_test_node PRIVATE zumbly_engine gtest_main)
+  set_target_properties(float_path_test_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${NODE_OUT}"
+    OUTPUT_NAME float_path_test)
+  target_link_options(float_path_test_node PRIVATE ${NODE_LINK})
+  add_custom_target(zumbly_web_node DEPENDS zumbly_node float_path_test_node)
+else()
+  message(WARNING "no GoogleTest sources in /usr/src/googletest (Debian's googletest): the float path test is not built for node")
+  add_custom_target(zumbly_web_node DEPENDS zumbly_node)
+endif()

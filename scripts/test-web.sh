@@ -3,6 +3,8 @@
 # Playwright (playwright-core, pinned in web/test/package-lock.json) drives Debian's Chromium
 # against the page served on a free loopback port. Prints `web first frame ms` and
 # `web frame ms, 80 pieces`, and leaves a phone-sized screenshot in build-web/screenshots/.
+# Then the native build's bot games replay in the WebAssembly build under node to the same
+# game-over lines, and the float path's test runs there too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -21,8 +23,19 @@ if ! command -v chromium >/dev/null 2>&1; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends chromium
 fi
 
-WEB_TARGETS=zumbly_web_bench bash scripts/web.sh build || {
+WEB_TARGETS="zumbly_web_bench zumbly_web_node" bash scripts/web.sh build || {
   echo "test-web: the browser build failed (see above)" >&2
+  exit 1
+}
+# The native game, whose bot games the WebAssembly build replays (CI has built it already).
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || {
+    echo "test-web: cannot configure the native build in build/" >&2
+    exit 1
+  }
+fi
+cmake --build build -j "${JOBS:-$(nproc)}" --target zumbly || {
+  echo "test-web: the native game did not build" >&2
   exit 1
 }
 
@@ -44,4 +57,4 @@ export ZUMBLY_WEB_SHOTS="$ROOT/build-web/screenshots"
 export ZUMBLY_CHROMIUM="${ZUMBLY_CHROMIUM:-$(command -v chromium)}"
 cd web/test
 # One line per test with its output beside it, readable in a CI log.
-node --test --test-concurrency=1 --test-reporter=tap web.test.mjs
+node --test --test-concurrency=1 --test-reporter=tap web.test.mjs replay.test.mjs

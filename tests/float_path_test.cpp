@@ -1,6 +1,8 @@
 // The board's maths functions: correctly rounded on a table of arguments (the values come from
 // 200-bit arithmetic), the C library's special cases, and Box2D really calling them.
+#if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -159,6 +161,8 @@ TEST(FloatPath, SpecialValuesAsTheCLibraryGivesThem) {
   EXPECT_TRUE(std::isnan(FloatAtan2(1.0f, nan)));
 }
 
+#if !defined(__EMSCRIPTEN__)
+// Native only: the WebAssembly build links statically, with no dlsym to ask.
 TEST(FloatPath, TheExecutableAnswersTheCLibrarysNames) {
   // Box2D, a shared library, finds these by name at run time; this executable's must come first.
   Dl_info mine{};
@@ -171,19 +175,23 @@ TEST(FloatPath, TheExecutableAnswersTheCLibrarysNames) {
     EXPECT_EQ(info.dli_fbase, mine.dli_fbase) << name << " comes from " << (info.dli_fname ? info.dli_fname : "?");
   }
 }
+#endif
 
 TEST(FloatPath, Box2DsStepComputesOnIt) {
   // A body's rotation is sin and cos of its angle, worked out inside Box2D at every step and at
   // every SetTransform. Angles where the C library rounds otherwise than we do make the check
   // fail if Box2D reached the C library.
+  std::vector<float> differing;
+#if !defined(__EMSCRIPTEN__)
   using FloatFn = float (*)(float);
   auto libm = reinterpret_cast<FloatFn>(dlsym(RTLD_NEXT, "sinf"));  // the one behind ours
   ASSERT_NE(libm, nullptr);
-  std::vector<float> differing;
   for (uint32_t i = 0; i < 2000000 && differing.size() < 8; ++i) {
     const float a = std::bit_cast<float>(0x3f000000u + i * 97u);  // from 0.5 up to about 4e4
     if (Bits(libm(a)) != Bits(FloatSin(a))) differing.push_back(a);
   }
+#endif
+
   b2World world(b2Vec2(0.0f, -10.0f));
   b2BodyDef def;
   def.type = b2_dynamicBody;
@@ -204,7 +212,9 @@ TEST(FloatPath, Box2DsStepComputesOnIt) {
     ASSERT_EQ(Bits(body->GetTransform().q.s), Bits(s)) << "step " << step;
     ASSERT_EQ(Bits(body->GetTransform().q.c), Bits(c)) << "step " << step;
   }
+#if !defined(__EMSCRIPTEN__)
   if (differing.empty()) GTEST_SKIP() << "this C library's sinf rounds every angle tried as ours does";
+#endif
 }
 
 }  // namespace
