@@ -3,8 +3,9 @@
 // Run by scripts/test-web.sh, which builds the page first.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -13,6 +14,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.ZUMBLY_WEB_SITE || path.join(here, '../../build-web/site');
 const shots = process.env.ZUMBLY_WEB_SHOTS || path.join(here, '../../build-web/screenshots');
 const executablePath = process.env.ZUMBLY_CHROMIUM || '/usr/bin/chromium';
+const native = process.env.ZUMBLY_NATIVE || path.join(here, '../../build/zumbly');
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 let server;
@@ -72,9 +74,11 @@ async function pixels(page, points) {
 const woody = ([r, g, b]) => r > g && g > b && r - b > 40 && r > 120;
 const light = ([r, g, b]) => r + g + b > 600;
 
-// The board is drawn: both walls and the floor in wood, the box's inside light.
+// The board is drawn: both walls and the floor in wood, the box's inside light. The floor lies
+// lower on a frame less tall for its width.
 async function boardDrawn(page) {
-  const [left, right, floor, inside] = await pixels(page, [[0.03, 0.5], [0.97, 0.5], [0.5, 0.81], [0.5, 0.6]]);
+  const floorY = await page.evaluate(() => (Module.canvas.height / Module.canvas.width > 2 ? 0.81 : 0.86));
+  const [left, right, floor, inside] = await pixels(page, [[0.03, 0.5], [0.97, 0.5], [0.5, floorY], [0.5, 0.6]]);
   return woody(left) && woody(right) && woody(floor) && light(inside);
 }
 
@@ -245,6 +249,146 @@ test('a CJK language fetches its font and shows its script', async () => {
   assert.ok(!english.lines.some((l) => l.includes('fetching fonts/NotoSansCJK')));
   await english.context.close();
   await ja.context.close();
+});
+
+// The whole frame on the canvas: RGBA rows.
+async function framePixels(page) {
+  return page.evaluate(() => {
+    const c = Module.canvas;
+    return { width: c.width, height: c.height, data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) };
+  });
+}
+
+// A PNG file's pixels, decoded by the browser (node has no PNG reader of its own).
+async function pngPixels(page, file) {
+  const url = 'data:image/png;base64,' + readFileSync(file).toString('base64');
+  return page.evaluate(async (src) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    return { width: c.width, height: c.height, data: Array.from(ctx.getImageData(0, 0, c.width, c.height).data) };
+  }, url);
+}
+
+// Where the dark ink (text, icons, outlines) of a box lies: its amount in each column of 10
+// pixels, left to right.
+function inkColumns(frame, [x0, y0, x1, y1]) {
+  const columns = new Array(Math.ceil((x1 - x0) / 10)).fill(0);
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const i = (y * frame.width + x) * 4;
+      if (frame.data[i] + frame.data[i + 1] + frame.data[i + 2] < 400) ++columns[Math.floor((x - x0) / 10)];
+    }
+  }
+  return columns;
+}
+
+function correlation(a, b) {
+  const mean = (v) => v.reduce((s, x) => s + x, 0) / v.length;
+  const ma = mean(a), mb = mean(b);
+  let ab = 0, aa = 0, bb = 0;
+  for (let i = 0; i < a.length; ++i) {
+    ab += (a[i] - ma) * (b[i] - mb);
+    aa += (a[i] - ma) ** 2;
+    bb += (b[i] - mb) ** 2;
+  }
+  return ab / Math.sqrt(aa * bb);
+}
+
+test('a language chosen by touch in the settings redraws the labels, right to left for Arabic', async () => {
+  // At 540 x 960 CSS pixels and 1x the frame has the size of the desktop's --screenshot, so the
+  // two can be laid over each other.
+  const { context, page } = await open({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
+  await waitForBoard(page);
+  const cdp = await context.newCDPSession(page);
+  const rows = [230, 560];  // Music to Language, below the name field
+  const panel = [50, rows[0], 490, rows[1]];  // inside the popup, around its middle line
+  const settingsTitle = async () => (await pixels(page, [[150 / 540, 118 / 960]]))[0];  // its pink title bar
+  const pink = ([r, g, b]) => r > 200 && g < 150 && b > 120;
+  // The ad banner comes in at the bottom a moment after the board and lifts the buttons above it.
+  const banner = ([r, g, b]) => b > 180 && r < 200 && b - r > 40;
+  const start = Date.now();
+  while (!banner((await pixels(page, [[150 / 540, 940 / 960]]))[0])) {
+    assert.ok(Date.now() - start < 60000, 'the ad banner never came');
+    await frames(page, 5);
+  }
+  await untilStill(page);
+  await tap(cdp, 33, 865);  // the gear at the bottom left
+  await untilStill(page);
+  assert.ok(pink(await settingsTitle()), `the settings did not open: ${await settingsTitle()}`);
+  const english = await framePixels(page);
+  await tap(cdp, 385, 537);  // the language's drop-down: its list of the 18 languages opens
+  await untilStill(page);
+  await tap(cdp, 374, 502);  // العربية
+  await untilStill(page);
+  const chosen = await page.evaluate(() => {
+    const k = 'Language', n = Module.lengthBytesUTF8(k) + 1, p = Module._malloc(n);
+    Module.stringToUTF8(k, p, n);
+    const v = Module._zumbly_web_pref_int(p, -1);
+    Module._free(p);
+    return v;
+  });
+  assert.equal(chosen, 11, 'Arabic (11) was not chosen');
+  const arabic = await framePixels(page);
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, 'settings-arabic-540x960.png') });
+
+  // Right to left: the icons go to the right edge and the labels end at them, the switches and
+  // lists go left. The Arabic rows' ink lies where the English rows' would in a mirror.
+  const en = inkColumns(english, panel), ar = inkColumns(arabic, panel);
+  const asIs = correlation(ar, en), mirrored = correlation(ar, [...en].reverse());
+  console.log(`Arabic settings rows against the English ones: ink correlation ${asIs.toFixed(2)}, mirrored ${mirrored.toFixed(2)}`);
+  assert.ok(mirrored > 0.75 && mirrored > asIs + 0.2, `the Arabic rows are not laid out right to left (correlation ${asIs.toFixed(2)}, mirrored ${mirrored.toFixed(2)})`);
+
+  // The right script: the desktop game, given the page's own stored files, draws the same
+  // settings in Arabic; the rows match the page's pixel for pixel but for a few.
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'zumbly-web-lang-'));
+  try {
+    const files = await page.evaluate(() => {
+      const out = {};
+      for (const name of Module.FS.readdir('/data')) {
+        const p = '/data/' + name;
+        if (Module.FS.isFile(Module.FS.stat(p).mode)) out[name] = Array.from(Module.FS.readFile(p));
+      }
+      return out;
+    });
+    assert.ok(Object.keys(files).length > 0, 'the page stored no files');
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(path.join(dir, name), Buffer.from(bytes));
+    const png = path.join(dir, 'settings.png');
+    const r = spawnSync(native, ['--screenshot', png, '--drops', '0', '--open', 'PopupSettings', '--ads', 'fill', '--data-dir', dir],
+      { encoding: 'utf8', timeout: 120000, env: { ...process.env, SDL_VIDEODRIVER: 'offscreen' } });
+    assert.equal(r.status, 0, `the desktop screenshot failed: ${r.stderr}`);
+    const desktop = await pngPixels(page, png);
+    assert.deepEqual([desktop.width, desktop.height], [arabic.width, arabic.height]);
+    let differ = 0, total = 0;
+    for (let y = panel[1]; y < panel[3]; ++y) {
+      for (let x = panel[0]; x < panel[2]; ++x, ++total) {
+        const i = (y * arabic.width + x) * 4;
+        const d = Math.max(...[0, 1, 2].map((c) => Math.abs(arabic.data[i + c] - desktop.data[i + c])));
+        if (d > 40) ++differ;
+      }
+    }
+    console.log(`settings rows in Arabic, page against desktop: ${differ} of ${total} pixels differ`);
+    assert.ok(differ < total * 0.01, `the page's Arabic settings differ from the desktop's in ${differ} of ${total} pixels`);
+    const differFromEnglish = (() => {
+      let n = 0;
+      for (let y = panel[1]; y < panel[3]; ++y)
+        for (let x = panel[0]; x < panel[2]; ++x) {
+          const i = (y * arabic.width + x) * 4;
+          if (Math.abs(arabic.data[i] - english.data[i]) + Math.abs(arabic.data[i + 1] - english.data[i + 1]) > 80) ++n;
+        }
+      return n;
+    })();
+    assert.ok(differFromEnglish > total * 0.05, `the Arabic rows look like the English ones (${differFromEnglish} pixels differ)`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  await context.close();
 });
 
 test("the browser's reduce-motion wish reaches the game", async () => {
