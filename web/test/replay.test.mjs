@@ -34,7 +34,8 @@ test('native bot games replay to the same game-over lines in WebAssembly', () =>
   assert.ok(existsSync(path.join(wasmDir, 'zumbly.js')), `no node build of the game in ${wasmDir}`);
   const dir = mkdtempSync(path.join(os.tmpdir(), 'zumbly-replay-'));
   try {
-    // Both bots; two games in a run, where the second record holds the first game too.
+    // Both bots; two games in a run, where the second game's record starts from the random state
+    // and the stored board that the first game left.
     for (const c of [{ bot: 'random', seed: 3, games: 2 }, { bot: 'greedy', seed: 11, games: 2 }, { bot: 'greedy', seed: 29, games: 1 }]) {
       const rec = path.join(dir, `${c.bot}-${c.seed}.zrec`);
       const played = run(native, ['--headless', '--games', String(c.games), '--seed', String(c.seed), '--bot', c.bot, '--record', rec]);
