@@ -277,8 +277,8 @@ void SdlBackend::Present(const std::vector<uint8_t>* bands) {
   const size_t pitch = static_cast<size_t>(width_) * 4;
   auto put = [&](int y0, int y1) {
     const auto* from = static_cast<const uint8_t*>(frame_->pixels) + static_cast<size_t>(y0) * static_cast<size_t>(frame_->pitch);
-    SDL_ConvertPixels(width_, y1 - y0, SDL_PIXELFORMAT_ARGB8888, from, frame_->pitch, SDL_PIXELFORMAT_RGBA32,
-                      canvasPixels_.data() + static_cast<size_t>(y0) * pitch, static_cast<int>(pitch));
+    web::ArgbToRgba(from, frame_->pitch, canvasPixels_.data() + static_cast<size_t>(y0) * pitch, static_cast<int>(pitch),
+                    width_, y1 - y0);
     web::PutRows(canvasPixels_.data(), width_, height_, y0, y1);
   };
   if (!bands) {

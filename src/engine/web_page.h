@@ -18,6 +18,8 @@ void CanvasSize(int* cssWidth, int* cssHeight, double* deviceRatio);
 void FramePixels(int cssWidth, int cssHeight, double deviceRatio, int* width, int* height);
 // Rows [y0, y1) of an RGBA frame of `width` x `height` onto the canvas.
 void PutRows(const uint8_t* rgba, int width, int height, int y0, int y1);
+// `rows` rows of `width` ARGB8888 pixels (B, G, R, A bytes in memory) as the canvas's RGBA bytes.
+void ArgbToRgba(const uint8_t* from, int fromPitch, uint8_t* to, int toPitch, int width, int rows);
 // Waits for the browser's next animation frame (the loop's pacing; the page stays responsive).
 void WaitForNextFrame();
 // Called with true when the page is hidden (another tab, the phone's home screen, the tab being
