@@ -81,7 +81,7 @@ add_deb_src() {
   echo "web: added source entries for apt-get source"
 }
 
-source_version() { apt-cache showsrc "$1" | awk '/^Version:/ { print $2; exit }'; }
+source_version() { apt-cache showsrc "$1" | awk '/^Version:/ && v == "" { v = $2 } END { print v }'; }
 
 cache_key() {
   local v key=""
@@ -90,7 +90,7 @@ cache_key() {
     [ -n "$v" ] || { echo "web: no source package $s" >&2; exit 1; }
     key+="$s=$v;"
   done
-  key+="emcc=$(emcc --version | head -n 1);recipe=$RECIPE;threads=$THREADS"
+  key+="emcc=$(emcc --version | sed -n 1p);recipe=$RECIPE;threads=$THREADS"
   printf '%s' "$key" | sha256sum | cut -c1-16
 }
 

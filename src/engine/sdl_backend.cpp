@@ -664,7 +664,7 @@ void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop) 
 #if defined(__EMSCRIPTEN__)
     // The browser paces the loop: one turn an animation frame, and the page gets its own turn.
     if (!resting) web::WaitForNextFrame();
-    web::FramePresented((now() - turn) * 1000.0);
+    web::FramePresented((now() - turn) * 1000.0, resting);
     continue;
 #endif
     if (resting || scripted) continue;  // the wait above paces the resting loop

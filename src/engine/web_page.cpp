@@ -89,10 +89,11 @@ EM_ASYNC_JS(void, zumbly_web_next_frame, (), {
   });
 });
 
-EM_JS(void, zumbly_web_frame_presented, (double frameMs), {
+EM_JS(void, zumbly_web_frame_presented, (double frameMs, int resting), {
   var stats = Module['zumblyFrames'] || (Module['zumblyFrames'] = {count: 0, firstMs: -1, recent: []});
   if (stats.count === 0) stats.firstMs = performance.now();
   stats.count++;
+  stats.resting = resting !== 0;
   stats.recent.push(frameMs);
   if (stats.recent.length > 240) stats.recent.shift();
 });
@@ -183,7 +184,7 @@ void WaitForNextFrame() { zumbly_web_next_frame(); }
 
 void OnPageHidden(std::function<void(bool)> handler) { HiddenHandler() = std::move(handler); }
 
-void FramePresented(double frameMs) { zumbly_web_frame_presented(frameMs); }
+void FramePresented(double frameMs, bool resting) { zumbly_web_frame_presented(frameMs, resting ? 1 : 0); }
 
 std::optional<bool> PrefersReducedMotion() {
   const int wish = zumbly_web_reduced_motion();

@@ -130,23 +130,17 @@ async function pref(page, key) {
 }
 const savedBoard = async (page) => JSON.parse((await pref(page, 'GameData')) || '{}');
 
-// Waits until the canvas has held still for half a second: the game is at rest.
+// Waits until the game is at rest: the board asleep, no popup or tween moving (a piece may
+// still blink now and then). Two frames first, so that a touch just sent has reached the game.
 async function untilStill(page, timeoutMs = 60000) {
-  const start = Date.now();
-  const picture = () => page.evaluate(() => {
-    const c = Module.canvas;
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let h = 0;
-    for (let i = 0; i < d.length; i += 4) h = (Math.imul(h, 31) + d[i] + (d[i + 1] << 8) + (d[i + 2] << 16)) | 0;
-    return h;
-  });
-  let last = await picture();
-  for (;;) {
-    await page.waitForTimeout(500);
-    const now = await picture();
-    if (now === last) return;
-    if (Date.now() - start > timeoutMs) throw new Error('the game never came to rest');
-    last = now;
+  await frames(page, 2, timeoutMs);
+  try {
+    await page.waitForFunction(() => Module.zumblyFrames.resting === true, null, { timeout: timeoutMs, polling: 50 });
+  } catch (e) {
+    const shot = path.join(shots, 'never-at-rest.png');
+    mkdirSync(shots, { recursive: true });
+    await page.screenshot({ path: shot }).catch(() => {});
+    throw new Error(`the game never came to rest in ${timeoutMs / 1000} s (the page as it was: ${shot})`);
   }
 }
 
