@@ -141,39 +141,53 @@ build_libraries() {
       return 1
     }
   }
-  # SDL2 first: emcc's own include path holds its SDL1 headers, so ours are installed before
-  # anything that includes SDL.h is built.
-  cmlib sdl2 "$(one "SDL2-2.*")" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_THREADS="$([ "$THREADS" = 1 ] && echo ON || echo OFF)"
-  cmlib box2d "$(one "box2d-*")" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-  cmlib freetype "$(one "freetype-[0-9]*")" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-  cmlib harfbuzz "$(one "harfbuzz-*")" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_TESTS=OFF -DHB_BUILD_SUBSET=OFF \
-    -DHB_BUILD_UTILS=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF
-  cmlib sdl2_ttf "$(one "SDL2_ttf-*")" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
-  # Pictures are only read and written as PNG (stb_image reads, the bundled miniz writes).
-  local off=()
-  for fmt in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do off+=("-DSDL2IMAGE_$fmt=OFF"); done
-  cmlib sdl2_image "$(one "SDL2_image-*")" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-    -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON "${off[@]}"
-  # The game's sounds are made in memory as WAV: no codec library is needed.
-  cmlib sdl2_mixer "$(one "SDL2_mixer-*")" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF \
-    -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
-  cmlib fmt "$(one "fmtlib-*")" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
-  # SQLite's one-file form is made by its own native build (which needs tclsh), then compiled.
-  echo "web: building sqlite"
-  local sq
-  sq="$(one "sqlite3-[0-9]*")"
-  (mkdir -p "$work/build-sqlite" && cd "$work/build-sqlite" && "$sq/configure" --disable-tcl >"$work/sqlite.log" 2>&1 &&
-    make sqlite3.c >>"$work/sqlite.log" 2>&1 &&
-    emcc $flags -DSQLITE_THREADSAFE="$([ "$THREADS" = 1 ] && echo 1 || echo 0)" -DSQLITE_OMIT_LOAD_EXTENSION \
-      -DSQLITE_DQS=0 -c sqlite3.c -o sqlite3.o >>"$work/sqlite.log" 2>&1 &&
-    emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$prefix/include/") || {
-    tail -n 30 "$work/sqlite.log"
-    echo "web: sqlite did not build (log: $work/sqlite.log)" >&2
-    return 1
+  # SDL2 before anything that includes SDL.h: emcc's own include path holds its SDL1 headers, so
+  # ours must be installed first.
+  sdl_chain() {
+    cmlib sdl2 "$(one "SDL2-2.*")" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+      -DSDL_THREADS="$([ "$THREADS" = 1 ] && echo ON || echo OFF)" || return 1
+    # Pictures are only read and written as PNG (stb_image reads, the bundled miniz writes).
+    local off=() fmt
+    for fmt in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do off+=("-DSDL2IMAGE_$fmt=OFF"); done
+    cmlib sdl2_image "$(one "SDL2_image-*")" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+      -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON "${off[@]}" || return 1
+    # The game's sounds are made in memory as WAV: no codec library is needed.
+    cmlib sdl2_mixer "$(one "SDL2_mixer-*")" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF \
+      -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
+      -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON
   }
+  other_chain() {
+    cmlib freetype "$(one "freetype-[0-9]*")" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+      -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON || return 1
+    cmlib harfbuzz "$(one "harfbuzz-*")" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_TESTS=OFF -DHB_BUILD_SUBSET=OFF \
+      -DHB_BUILD_UTILS=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF || return 1
+    cmlib box2d "$(one "box2d-*")" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF || return 1
+    cmlib fmt "$(one "fmtlib-*")" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON || return 1
+    # SQLite's one-file form is made by its own native build (which needs tclsh), then compiled.
+    echo "web: building sqlite"
+    local sq
+    sq="$(one "sqlite3-[0-9]*")" || return 1
+    (mkdir -p "$work/build-sqlite" && cd "$work/build-sqlite" && "$sq/configure" --disable-tcl >"$work/sqlite.log" 2>&1 &&
+      make sqlite3.c >>"$work/sqlite.log" 2>&1 &&
+      emcc $flags -DSQLITE_THREADSAFE="$([ "$THREADS" = 1 ] && echo 1 || echo 0)" -DSQLITE_OMIT_LOAD_EXTENSION \
+        -DSQLITE_DQS=0 -c sqlite3.c -o sqlite3.o >>"$work/sqlite.log" 2>&1 &&
+      emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h sqlite3ext.h "$prefix/include/") || {
+      tail -n 30 "$work/sqlite.log"
+      echo "web: sqlite did not build (log: $work/sqlite.log)" >&2
+      return 1
+    }
+  }
+  # Two chains at once: SDL2's long configure step (hundreds of compiler checks, one at a time)
+  # and the one-file compiles (HarfBuzz, SQLite) keep one core busy at most, so the other core
+  # builds the other chain meanwhile.
+  local sdl other ok=1
+  sdl_chain & sdl=$!
+  other_chain & other=$!
+  wait "$sdl" || ok=0
+  wait "$other" || ok=0
+  [ "$ok" = 1 ] || return 1
+  # The text library needs SDL2, FreeType and HarfBuzz.
+  cmlib sdl2_ttf "$(one "SDL2_ttf-*")" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF || return 1
   # Header-only: the JSON library, as the native build uses it.
   cp -r /usr/include/nlohmann "$prefix/include/"
 }
