@@ -384,6 +384,9 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     };
     limit(u, dudx, W);
     limit(v, dvdx, Hh);
+    // An empty span can have its ends far outside any int (a nearly flat step): skip it before
+    // the cast, as the test below would.
+    if (!(kLo < kHi)) continue;
     int k0 = static_cast<int>(std::ceil(kLo - 1e-9)), k1 = static_cast<int>(std::ceil(kHi - 1e-9));
     if (k0 >= k1) continue;
     // 16.16 fixed point along the span.
@@ -407,7 +410,11 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
       };
       ink(u, dudx, inkU0, inkU1);
       ink(v, dvdx, inkV0, inkV1);
-      int t0 = std::max(k0, static_cast<int>(std::floor(kLo))), t1 = std::min(k1, static_cast<int>(std::ceil(kHi)));
+      // Clamped to the span before the cast: a nearly flat step puts the ink's edges far
+      // outside any int (the same cut, without overflowing the conversion).
+      const double lo = k0, hi = k1;
+      const int t0 = static_cast<int>(std::floor(std::clamp(kLo, lo, hi)));
+      const int t1 = static_cast<int>(std::ceil(std::clamp(kHi, lo, hi)));
       if (t0 >= t1) continue;
       fu += (t0 - k0) * su;
       fv += (t0 - k0) * sv;
