@@ -39,16 +39,11 @@ struct Start {
           if (before) before(a);
           engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
           popups = BuildHeadlessPopups();
-          AdOptions o;
-          o.fill = HouseAdFill::Fill;
-          o.times.latency = 0.1f;
-          o.times.rewardedCountdown = 0.5f;
-          o.autoClose = true;
-          BuildAdManager(o);
+          testing::BuildQuickHouseAds(HouseAdFill::Fill);
         }) {}
 
   GameManager* gm() { return f.gm; }
-  void Seconds(float s) { f.Frames(static_cast<int>(s * 60 + 0.5f)); }
+  void Seconds(float s) { f.Seconds(s); }
   void Tap(engine::Vector3 world) { f.TapWorld(world); }
   void Answer(engine::Button* b) {
     Seconds(1.1f);  // the popup's first second takes no answer
@@ -59,11 +54,7 @@ struct Start {
   void WaitToPick() {
     for (int i = 0; i < 300 && !f.gm->DuringLastChance(); ++i) f.Frames(1);
   }
-  Fruit* PieceOfKind(FruitKind kind) {
-    for (Fruit* p : Fruit::ActivatedFruits())
-      if (p != f.gm->CurrentFruit() && p->Kind() == kind) return p;
-    return nullptr;
-  }
+  Fruit* PieceOfKind(FruitKind kind) { return f.PieceOfKind(kind); }
   CloudDataFormat StoredRecord() const {
     CloudDataFormat r;
     EXPECT_TRUE(CloudData::FromJson(engine::PlayerPrefs::GetString(CloudData::kPrefsKey, ""), r));

@@ -27,15 +27,10 @@ struct LastChanceBoard {
       : f(3, [this, fill] {
           engine::GameObject::Create("PopupManager")->AddComponent<PopupManager>();
           popups = BuildHeadlessPopups();
-          AdOptions o;
-          o.fill = fill;
-          o.times.latency = 0.1f;
-          o.times.rewardedCountdown = 0.5f;
-          o.autoClose = true;
-          BuildAdManager(o);
+          testing::BuildQuickHouseAds(fill);
         }) {}
 
-  void Seconds(float s) { f.Frames(static_cast<int>(s * 60 + 0.5f)); }
+  void Seconds(float s) { f.Seconds(s); }
   void Tap(engine::Vector3 world) { f.TapWorld(world); }
   Fruit* Piece(FruitKind kind, float x, float y) { return f.gm->CreateFruit(kind, {x, y, 0}, {0, 0, 0}); }
   // Loses the game, waits out the popup's second and says yes.

@@ -180,8 +180,14 @@ class GameManager : public engine::Component {
   void Share(const std::string& subject, const std::string& url);
   static constexpr const char* kGameDataKey = "GameData";
   // Beside a board saved while the last chance was under way: the step to take it up at, and a
-  // check of the board it belongs to. The board alone, above the line, would reset unrecorded.
+  // check of the board it belongs to. The board alone, above the line, would end the game at the
+  // next start, before the player answered.
   static constexpr const char* kLastChanceStepKey = "GameDataLastChance";
+  // While a finished game is being recorded: its score and the finished-game count it brings
+  // the record to, {"Score":N,"ClearCount":C}. Written before the leaderboard and the cloud
+  // hear of the game and gone with the empty board in one commit, so a game whose recording a
+  // kill cut short is finished at the next start, once, and never counted twice.
+  static constexpr const char* kEndingGameKey = "GameDataEnding";
   // How far the last chance of this game has gone, as a board saved now takes it up at the next
   // start: the question (open, or yes said but the ad not watched to its end), the pick of a
   // piece (the ad paid for it, the fresh One not yet in its place), or play going on (the One
@@ -284,6 +290,10 @@ class GameManager : public engine::Component {
   bool gameEnded_ = false;  // from the record's write until the next ResetGame: the saved board stays empty
   // The record's part of EndGame (leaderboard, player record, the empty board), once a game.
   void RecordEndedGame();
+  // The part of it after the game is marked as being recorded; also at the next start for a
+  // recording a kill cut short.
+  void FinishRecording(int finalScore, int clearCount);
+  void FinishInterruptedRecording();
   // The review prompt: due after the 3rd, 6th and 9th finished game until the player rated.
   bool ReviewDue() const;
   // A last-chance question or sequence is open: no other question goes over it.

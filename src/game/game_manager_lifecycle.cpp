@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "data/cloud_data.h"
 #include "engine/engine.h"
+#include "engine/json.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
@@ -135,8 +138,7 @@ std::string GameManager::GameDataJson(LastChanceStep step) const {
 
 void GameManager::Save() {
   // Leaving while the game-over sequence plays (the window closed, save-and-quit, the background
-  // and then a kill): the lost game counts now. Saved as it stands, the board would come back
-  // above the line at the next start and reset without its score ever reaching the record.
+  // and then a kill): the lost game counts now, with the empty board in the same commit.
   if (gameOver_ && !gameEnded_) {
     engine::Log::Info("leaving during the game-over sequence: the lost game is recorded now");
     RecordEndedGame();
@@ -149,8 +151,8 @@ void GameManager::Save() {
     return;
   }
   // Leaving while the last chance is under way: the board is above the line, and alone it would
-  // reset unrecorded at the next start. Beside it goes the step it is taken up at, in the same
-  // commit; the game then ends (or goes on) as the player's answer decides.
+  // end the game at the next start, unanswered. Beside it goes the step it is taken up at, in
+  // the same commit; the game then ends (or goes on) as the player's answer decides.
   const LastChanceStep step = LastChanceStepNow();
   const std::string board = GameDataJson(step);
   engine::PlayerPrefs::SetString(kGameDataKey, board);
@@ -162,6 +164,7 @@ void GameManager::Save() {
 void GameManager::SaveEmpty() {
   engine::PlayerPrefs::SetString(kGameDataKey, WriteSavedBoard(SavedBoard{}));
   engine::PlayerPrefs::DeleteKey(kLastChanceStepKey);
+  engine::PlayerPrefs::DeleteKey(kEndingGameKey);
   engine::PlayerPrefs::Save();
 }
 
@@ -190,6 +193,7 @@ GameManager::LastChanceStep GameManager::StoredLastChanceStep(const std::string&
 }
 
 void GameManager::Load() {
+  FinishInterruptedRecording();
   std::string text = engine::PlayerPrefs::GetString(kGameDataKey, "");
   if (text.empty()) {
     engine::Log::Info("no saved board; starting an empty board");  // a first start is no fault
@@ -213,7 +217,14 @@ void GameManager::Load() {
   for (const SavedPiece& p : b.fruits) {
     Fruit* f = CreateFruit(static_cast<FruitKind>(p.kind), p.position, p.rotation);
     if (step == LastChanceStep::None && f && p.position.y >= DeadlineY() + f->transform()->localScale().y) {
+      // The game starts over, but the one left above the line was lost, not given up: it ends
+      // as a lost game ends, in the record and on this machine's leaderboard, without the
+      // game-over screen. It was played in an earlier run, whose replay is not kept, so the
+      // game server never gets it.
       engine::Log::Warning("a saved piece lies above the deadline; the game starts over");
+      engine::Log::Info("the game of {} points left above the line counts as lost, on this machine's boards only",
+                        score ? score->Value() : 0);
+      RecordEndedGame();
       ResetGame(false);
       return;
     }
@@ -321,19 +332,50 @@ void GameManager::EndGame() {
 
 void GameManager::RecordEndedGame() {
   if (gameEnded_) return;  // recorded already, when the player left during the sequence
-  int finalScore = score ? score->Value() : 0;
+  const int finalScore = score ? std::max(score->Value(), 0) : 0;
   gameEnded_ = true;
+  // Marked first, on its own commit: from here a kill at any point leaves the mark, and the
+  // next start finishes the recording instead of counting the game again (the cloud copy may
+  // already hold it) or losing it (the leaderboard may not).
+  const int clearCount = !cloudData ? 0 : cloudData->ClearCount + (cloudData->ClearCount < INT32_MAX ? 1 : 0);
+  engine::Json mark;
+  mark["Score"] = finalScore;
+  mark["ClearCount"] = clearCount;
+  engine::PlayerPrefs::SetString(kEndingGameKey, engine::DumpJson(mark));
+  engine::PlayerPrefs::Save();
+  FinishRecording(finalScore, clearCount);
+}
+
+void GameManager::FinishRecording(int finalScore, int clearCount) {
   // Reported first, then the record's cloud copy, and last the record's local copy with the
-  // empty board in one commit. A kill between any two leaves at worst the finished board to
-  // come back and end once more; never a best score that goes down, nor a game that is lost.
+  // empty board, the mark gone, in one commit. Done again after a kill, the record comes out
+  // the same (the count is the one marked, not one more) and the leaderboard keeps a player's
+  // best, so a second report changes no board.
   if (Platform* p = Platform::Instance()) p->ReportLeaderboard(p->ScoreLeaderboardId(), finalScore, nullptr);
   if (cloudData) {
     cloudData->MaxScore = std::max(finalScore, cloudData->MaxScore);
     cloudData->AdFlag = true;
-    cloudData->ClearCount += 1;
+    cloudData->ClearCount = std::max(clearCount, cloudData->ClearCount);
     cloudData->SaveStaged();
   }
   SaveEmpty();
+}
+
+void GameManager::FinishInterruptedRecording() {
+  const std::string text = engine::PlayerPrefs::GetString(kEndingGameKey, "");
+  if (text.empty()) return;
+  const std::optional<engine::Json> mark = engine::ParseJson(text, "the mark of a game being recorded");
+  const int finalScore = mark ? engine::JsonMember(*mark, "Score", -1) : -1;
+  const int clearCount = mark ? engine::JsonMember(*mark, "ClearCount", -1) : -1;
+  if (finalScore < 0 || clearCount < 0) {
+    // The saved board, whatever it holds, is then read by the plain rules.
+    engine::Log::Warning("the mark of a game being recorded is unreadable ({}); it is dropped", text);
+    engine::PlayerPrefs::DeleteKey(kEndingGameKey);
+    engine::PlayerPrefs::Save();
+    return;
+  }
+  engine::Log::Info("the game of {} points was being recorded when the game last stopped; it is recorded now", finalScore);
+  FinishRecording(finalScore, clearCount);
 }
 
 void GameManager::TakeScreenshot() {

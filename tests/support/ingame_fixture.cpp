@@ -8,7 +8,8 @@
 
 namespace zumbly::testing {
 
-InGameFixture::InGameFixture(uint64_t seed, const std::function<void()>& alsoBuild) {
+InGameFixture::InGameFixture(uint64_t seed, const std::function<void()>& alsoBuild,
+                             const std::function<void()>& buildFirst) {
   engine::PlayerPrefs::SetStore(nullptr);
   assets.ResetVariables();
   engine::Screen::SetSize(1080, 1920);
@@ -16,6 +17,7 @@ InGameFixture::InGameFixture(uint64_t seed, const std::function<void()>& alsoBui
   engine.SetBackend(&finger);
   {
     engine::Engine::BuildScope build;
+    if (buildFirst) buildFirst();
     scene = BuildInGameScene(assets);
     if (alsoBuild) alsoBuild();
   }
@@ -29,6 +31,12 @@ InGameFixture::~InGameFixture() {
 
 void InGameFixture::Frames(int n) {
   for (int i = 0; i < n; ++i) engine.Frame(1.0f / 60.0f);
+}
+
+Fruit* InGameFixture::PieceOfKind(FruitKind kind) const {
+  for (Fruit* p : Fruit::ActivatedFruits())
+    if (p != gm->CurrentFruit() && p->Kind() == kind) return p;
+  return nullptr;
 }
 
 void InGameFixture::TapScreen(engine::Vector2 at) {
@@ -47,6 +55,15 @@ void InGameFixture::Tap(const engine::Button* b) {
 void InGameFixture::TapWorld(engine::Vector3 world) {
   engine::Vector3 at = gm->mainCamera->WorldToScreenPoint(world);
   TapScreen({at.x, at.y});
+}
+
+void BuildQuickHouseAds(HouseAdFill fill) {
+  AdOptions o;
+  o.fill = fill;
+  o.times.latency = 0.1f;
+  o.times.rewardedCountdown = 0.5f;
+  o.autoClose = true;
+  BuildAdManager(o);
 }
 
 }  // namespace zumbly::testing
