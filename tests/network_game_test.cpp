@@ -102,12 +102,20 @@ class ServerOnPort {
 
 std::string Url(int port) { return fmt::format("http://127.0.0.1:{}", port); }
 
+// A zumbly-server of the test's own, its store in the test's folder.
+struct OwnServer {
+  zharness::TempDir tmp;
+  zharness::Server server;
+  std::string url;
+  explicit OwnServer(const std::string& name)
+      : tmp(name), server({"--data", (tmp.path / "server").string()}), url(Url(server.Port())) {}
+};
+
 TEST(NetworkGame, HeadlessGamesLandOnTheServersBoards) {
-  zharness::TempDir tmp("net_boards");
-  zharness::Server server({"--data", (tmp.path / "server").string()});
-  ASSERT_TRUE(server.Running());
-  const std::string url = Url(server.Port());
-  const fs::path data = tmp.path / "game";
+  OwnServer s("net_boards");
+  ASSERT_TRUE(s.server.Running());
+  const std::string& url = s.url;
+  const fs::path data = s.tmp.path / "game";
   // Two runs in one data folder: the second starts from the board the first left.
   std::vector<Json> games;
   for (int run = 0; run < 2; ++run) {
@@ -137,16 +145,15 @@ TEST(NetworkGame, HeadlessGamesLandOnTheServersBoards) {
 }
 
 TEST(NetworkGame, TheDailyChallengePlaysTheServersSeed) {
-  zharness::TempDir tmp("net_challenge");
-  zharness::Server server({"--data", (tmp.path / "server").string()});
-  ASSERT_TRUE(server.Running());
-  const std::string url = Url(server.Port());
-  httplib::Client c = server.Client();
+  OwnServer s("net_challenge");
+  ASSERT_TRUE(s.server.Running());
+  const std::string& url = s.url;
+  httplib::Client c = s.server.Client();
   zharness::Response today = zharness::Call(c, "GET", "/v1/challenge");
   ASSERT_EQ(today.status, 200);
   const uint64_t seed = today.body["seed"].get<uint64_t>();
 
-  Outcome o = Zumbly(fmt::format("--headless --daily-challenge --server {} --data-dir {}", url, (tmp.path / "game").string()));
+  Outcome o = Zumbly(fmt::format("--headless --daily-challenge --server {} --data-dir {}", url, (s.tmp.path / "game").string()));
   ASSERT_EQ(o.code, 0) << o.err;
   std::vector<Json> start = Lines(o.out, "start"), over = Lines(o.out, "game_over");
   ASSERT_EQ(start.size(), 1u);
@@ -166,7 +173,7 @@ TEST(NetworkGame, TheDailyChallengePlaysTheServersSeed) {
   // faces the day's own pieces (the server takes it), and the run's second game, which does not,
   // is an ordinary all-time game.
   Outcome again =
-      Zumbly(fmt::format("--headless --daily-challenge --games 2 --server {} --data-dir {}", url, (tmp.path / "game").string()));
+      Zumbly(fmt::format("--headless --daily-challenge --games 2 --server {} --data-dir {}", url, (s.tmp.path / "game").string()));
   ASSERT_EQ(again.code, 0) << again.err;
   std::vector<Json> overAgain = Lines(again.out, "game_over");
   ASSERT_EQ(overAgain.size(), 2u);
@@ -285,11 +292,10 @@ TEST(NetworkGame, UnsentGamesAreTriedAgainOnTheRetryInterval) {
 }
 
 TEST(NetworkGame, AForgedGameInTheQueueIsRefusedAndDropped) {
-  zharness::TempDir tmp("net_forged");
-  zharness::Server server({"--data", (tmp.path / "server").string()});
-  ASSERT_TRUE(server.Running());
-  const std::string url = Url(server.Port());
-  const fs::path data = tmp.path / "game";
+  OwnServer s("net_forged");
+  ASSERT_TRUE(s.server.Running());
+  const std::string& url = s.url;
+  const fs::path data = s.tmp.path / "game";
   fs::create_directories(data);
   // A real record with a score it never made, and a record that is not one.
   const zharness::Game& real = zharness::RecordedGame(5);

@@ -3,12 +3,10 @@
 // some language shrinks a little, none wraps out of its ribbon, button or card.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/font.h"
 #include "engine/ui.h"
 #include "support/popups_fixture.h"
 #include "text/language.h"
@@ -43,14 +41,9 @@ TEST(PopupLabels, TitlesButtonsAndCardsFitOnOneLineInEveryLanguage) {
           if (t->text.empty()) continue;
           SCOPED_TRACE(popup->gameObject()->name() + ": " + t->text);
           fit->Fit();
-          const float scale = t->rectTransform()->canvas()->scaleFactor();
-          engine::TextRasterStyle style;
-          style.pointSize = static_cast<int>(std::lround(static_cast<float>(t->fontSize) * scale));
-          style.bold = t->bold;
-          auto raster = engine::RasterizeText(t->text, engine::UiFontChain(), engine::Color::White(), style);
-          ASSERT_TRUE(raster);
-          EXPECT_LE(raster->width, static_cast<int>(std::floor(t->rectTransform()->sizeDelta.x * scale)))
-              << "language " << l << " at " << w << "x" << h;
+          const testing::LabelWidths widths = testing::MeasureLabel(*t);
+          ASSERT_GE(widths.drawn, 0);
+          EXPECT_LE(widths.drawn, widths.box) << "language " << l << " at " << w << "x" << h;
           EXPECT_GE(t->fontSize, 20);
         }
       }

@@ -53,6 +53,14 @@ std::string Read(const fs::path& p) {
 
 void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
+// A record's text changed by hand, with its checksum line made again over the change.
+std::string Resealed(std::string text) {
+  text.erase(text.rfind("checksum"));
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
+  return text + fmt::format("checksum {:016x}\n", h);
+}
+
 fs::path FreshDir() {
   fs::path d = fs::path(::testing::TempDir()) / ("zumbly_replay_" + std::to_string(::getpid()));
   fs::remove_all(d);
@@ -291,13 +299,9 @@ TEST(Replay, ARandomStateThatIsNotOneIsRefused) {
     std::string text = good;
     const size_t at = text.find("random ") + 7;
     text.replace(at, text.find('\n', at) - at, state);
-    text.erase(text.rfind("checksum"));
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
-    text += fmt::format("checksum {:016x}\n", h);
     ReplayRecord back;
     std::string why;
-    EXPECT_FALSE(ParseReplay(text, &back, &why)) << state;
+    EXPECT_FALSE(ParseReplay(Resealed(text), &back, &why)) << state;
     EXPECT_NE(why.find("random state"), std::string::npos) << state << ": " << why;
   }
 }
@@ -311,13 +315,9 @@ TEST(Replay, VersionOneRecordsStillLoad) {
   std::string text = FormatReplay(r);
   text.replace(0, std::string("zumbly-replay 2").size(), "zumbly-replay 1");
   text.erase(text.find("board -\n"), std::string("board -\n").size());
-  text.erase(text.rfind("checksum"));
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
-  text += fmt::format("checksum {:016x}\n", h);
   ReplayRecord back;
   std::string why;
-  ASSERT_TRUE(ParseReplay(text, &back, &why)) << why;
+  ASSERT_TRUE(ParseReplay(Resealed(text), &back, &why)) << why;
   EXPECT_EQ(back.board, "");
   EXPECT_EQ(back.endFrame, 10);
 }
@@ -353,16 +353,10 @@ TEST(Replay, WindowRecordsKeepTheirBoardPointsAndEventsExactly) {
   // Events out of order, past the end, of an unknown kind, with a scale that is no time scale,
   // or in a record the bot played: refused, each with one line.
   const std::string good = FormatReplay(r);
-  auto resealed = [](std::string text) {
-    text.erase(text.rfind("checksum"));
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char ch : text) h = (h ^ ch) * 0x100000001b3ull;
-    return text + fmt::format("checksum {:016x}\n", h);
-  };
   auto changed = [&](const std::string& from, const std::string& to) {
     std::string t = good;
     t.replace(t.find(from), from.size(), to);
-    return resealed(t);
+    return Resealed(t);
   };
   const std::string bads[] = {
       changed("600 n\n", "20 n\n"), changed("800 R\n", "901 R\n"), changed("700 r\n", "700 x\n"),

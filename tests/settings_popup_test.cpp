@@ -483,14 +483,9 @@ TEST(SettingsPopup, EveryLabelFitsItsRowOnOneLineInEveryLanguage) {
           ASSERT_NE(fit, nullptr);
           fit->Fit();
           EXPECT_GE(t->fontSize, 26) << "language " << l;
-          const float scale = t->rectTransform()->canvas()->scaleFactor();
-          engine::TextRasterStyle style;
-          style.pointSize = static_cast<int>(std::lround(static_cast<float>(t->fontSize) * scale));
-          style.bold = t->bold;
-          auto raster = engine::RasterizeText(t->text, engine::UiFontChain(), engine::Color::White(), style);
-          ASSERT_TRUE(raster);
-          EXPECT_LE(raster->width, static_cast<int>(std::floor(t->rectTransform()->sizeDelta.x * scale)))
-              << "language " << l << " at " << w << "x" << h;
+          const zumbly::testing::LabelWidths widths = zumbly::testing::MeasureLabel(*t);
+          ASSERT_GE(widths.drawn, 0);
+          EXPECT_LE(widths.drawn, widths.box) << "language " << l << " at " << w << "x" << h;
         }
       }
     }

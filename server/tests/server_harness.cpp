@@ -246,25 +246,7 @@ const Game& RecordedGame(uint64_t seed) {
   std::lock_guard<std::mutex> lock(mutex);
   auto it = games.find(seed);
   if (it != games.end()) return it->second;
-  TempDir dir("record_" + std::to_string(seed));
-  const fs::path rec = dir.path / "game.zrec";
-  std::string cmd = std::string(ZUMBLY_BINARY) + " --headless --games 1 --bot greedy --seed " + std::to_string(seed) +
-                    " --record " + rec.string() + " 2>/dev/null";
-  std::FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) throw std::runtime_error("cannot run the game");
-  std::string out;
-  char buf[4096];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  ::pclose(p);
-  Game g;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_object() && j.value("event", "") == "game_over") g.score = j["score"];
-  }
-  g.record = ReadFile(rec);
-  if (g.record.empty()) throw std::runtime_error("the game wrote no record");
-  return games.emplace(seed, std::move(g)).first->second;
+  return games.emplace(seed, std::move(RecordedRun(seed, 1, {}).front())).first->second;
 }
 
 std::vector<Game> RecordedRun(uint64_t seed, int games, const fs::path& dataDir) {

@@ -1,7 +1,10 @@
 #include "support/popups_fixture.h"
 
+#include <cmath>
+
 #include "content/art.h"
 #include "engine/engine.h"
+#include "engine/font.h"
 #include "game/object_pool.h"
 #include "text/localization.h"
 #include "text/localization_table.h"
@@ -33,6 +36,17 @@ PopupsFixture::PopupsFixture(uint64_t seed, const std::function<void(GameAssets&
         pool[static_cast<size_t>(ObjectPoolKind::CoinText)].Parent = hud.canvas->gameObject();
       }) {
   PopupManager::Instance()->SetContainer(popups.container);
+}
+
+LabelWidths MeasureLabel(const engine::Text& t) {
+  LabelWidths w;
+  const float scale = t.rectTransform()->canvas()->scaleFactor();
+  engine::TextRasterStyle style;
+  style.pointSize = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale));
+  style.bold = t.bold;
+  if (auto raster = engine::RasterizeText(t.text, engine::UiFontChain(), engine::Color::White(), style)) w.drawn = raster->width;
+  w.box = static_cast<int>(std::floor(t.rectTransform()->sizeDelta.x * scale));
+  return w;
 }
 
 }  // namespace zumbly::testing

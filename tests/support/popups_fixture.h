@@ -8,6 +8,7 @@
 
 #include "content/hud_content.h"
 #include "content/popup_content.h"
+#include "engine/ui.h"
 #include "support/ingame_fixture.h"
 #include "tables/google_sheet_table.h"
 
@@ -27,5 +28,13 @@ struct PopupsFixture : PopupsHolder, InGameFixture {
   // `beforeServices` runs first in the scene build, on the assets (to name a player, say).
   explicit PopupsFixture(uint64_t seed, const std::function<void(GameAssets&)>& beforeServices = {});
 };
+
+// A label's text as drawn at its canvas's scale, and the width of its box there, in pixels;
+// `drawn` is -1 where the text cannot be drawn.
+struct LabelWidths {
+  int drawn = -1;
+  int box = 0;
+};
+LabelWidths MeasureLabel(const engine::Text& t);
 
 }  // namespace zumbly::testing
