@@ -19,41 +19,15 @@
 
 #include "content/desktop_game.h"
 #include "engine/log.h"
-#include "engine/random.h"
 #include "engine/sdl_backend.h"
-#include "game/fruit.h"
-#include "game/object_pool.h"
+#include "full_board.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPieces = 80;
+constexpr int kPieces = zumbly::bench::kBoardPieces;
 constexpr int kWarmFrames = 30;
-
-// The pieces, taken from the pool as drops take them, held where they are put (no gravity, no
-// collider: they stay put and the frame shows 80 of them), spread over the box in rows.
-std::vector<engine::Transform*> PlacePieces(const zumbly::DesktopScene& scene) {
-  std::vector<engine::Transform*> out;
-  const zumbly::BoxLayout box = zumbly::InGameLayout{}.box;  // the desktop scene builds this one
-  for (int i = 0; i < kPieces; ++i) {
-    auto kind = static_cast<zumbly::ObjectPoolKind>(i % 6);  // the kinds that fill a board most
-    engine::GameObject* obj = scene.board.pool->Allocate(kind);
-    if (!obj) break;
-    if (auto* f = obj->GetComponent<zumbly::Fruit>()) {  // no merging, no falling: 80 stay 80
-      f->SetColliderEnabled(false);
-      f->Rigid()->SetGravityScale(0);
-    }
-    const int column = i % 10, row = i / 10;
-    const float x = box.left() + (static_cast<float>(column) + 0.5f) * box.innerWidth / 10.0f + 0.3f * static_cast<float>(row % 2);
-    const float y = box.floorY + 0.5f + static_cast<float>(row) * box.wallHeight / 9.0f;
-    engine::Vector3 p = obj->transform()->localPosition();
-    obj->transform()->SetLocalPosition({x, y, p.z});
-    obj->transform()->SetLocalEulerAngles({0, 0, engine::Random::Range(0.0f, 360.0f)});
-    out.push_back(obj->transform());
-  }
-  return out;
-}
 
 struct Config {
   int width, height, threads;
@@ -73,12 +47,9 @@ double MedianFrameMs(const Config& c, int frames, const char* screenshot) {
   Clock::time_point last;
   play.eachFrame = [&](engine::SdlBackend& sdl, const zumbly::DesktopScene& scene, int frame) {
     Clock::time_point now = Clock::now();
-    if (frame == 0) pieces = PlacePieces(scene);
+    if (frame == 0) pieces = zumbly::bench::PlaceBoardPieces(scene);
     if (frame > kWarmFrames) ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      engine::Transform* t = pieces[i];
-      t->SetLocalEulerAngles({0, 0, t->localEulerAngles().z + 1.5f + static_cast<float>(i % 5)});
-    }
+    zumbly::bench::TurnBoardPieces(pieces);
     bool more = static_cast<int>(ms.size()) < frames;
     if (!more && screenshot) sdl.SaveScreenshot(screenshot);
     last = Clock::now();  // the callback's own work is not the frame's
@@ -90,9 +61,7 @@ double MedianFrameMs(const Config& c, int frames, const char* screenshot) {
     return -1;
   }
   if (static_cast<int>(pieces.size()) != kPieces) std::fprintf(stderr, "render_bench: only %zu pieces\n", pieces.size());
-  auto mid = ms.begin() + static_cast<long>(ms.size() / 2);
-  std::nth_element(ms.begin(), mid, ms.end());
-  return *mid;
+  return zumbly::bench::Median(ms);
 }
 
 const Config kConfigs[] = {{540, 960, 1}, {540, 960, 2}, {540, 960, 4}, {1080, 1920, 1}, {1080, 1920, 2}, {1080, 1920, 4}};

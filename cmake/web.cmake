@@ -76,22 +76,20 @@ if(ZUMBLY_WEB_CHECKS)
   list(APPEND WEB_LINK -sASSERTIONS=2 -g2)
 endif()
 
-add_executable(zumbly app/main.cpp)
-target_link_libraries(zumbly PRIVATE zumbly_game)
-add_dependencies(zumbly zumbly_web_fonts)
-set_target_properties(zumbly PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${SITE}")
-target_link_options(zumbly PRIVATE ${WEB_LINK}
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${FONTS}/bundled@/fonts")
+# A program of the site: the game library, with the assets and the bundled fonts preloaded.
+function(zumbly_web_program target source)
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE zumbly_game)
+  add_dependencies(${target} zumbly_web_fonts)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${SITE}")
+  target_link_options(${target} PRIVATE ${WEB_LINK}
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${FONTS}/bundled@/fonts")
+endfunction()
 
+zumbly_web_program(zumbly app/main.cpp)
 # The frame benchmark's page (scripts/test-web.sh runs it): the game's scene in the same canvas.
-add_executable(zumbly_bench web/frame_bench.cpp)
-target_link_libraries(zumbly_bench PRIVATE zumbly_game)
-add_dependencies(zumbly_bench zumbly_web_fonts)
-set_target_properties(zumbly_bench PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${SITE}")
-target_link_options(zumbly_bench PRIVATE ${WEB_LINK}
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${FONTS}/bundled@/fonts")
+zumbly_web_program(zumbly_bench web/frame_bench.cpp)
 # The bench page is the game's page with the bench program in place of the game.
 file(READ "${CMAKE_SOURCE_DIR}/web/index.html" BENCH_PAGE)
 string(REPLACE "<title>Zumbly</title>" "<title>Zumbly frame bench</title>" BENCH_PAGE "${BENCH_PAGE}")

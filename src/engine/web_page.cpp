@@ -30,10 +30,10 @@ std::function<void(bool)>& HiddenHandler() {
 }  // namespace
 
 // clang-format off
-#if defined(__EMSCRIPTEN_PTHREADS__)
-// The threaded page's memory is shared, and a canvas takes no picture that looks at shared
-// memory: the rows that changed are copied into a picture of the page's own.
-EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, int y0, int y1), {
+// A threaded page's memory is shared (`shared` not 0), and a canvas takes no picture that looks
+// at shared memory: the rows that changed are copied into a picture of the page's own. Otherwise
+// the picture looks at the wasm memory itself; a memory that grew is a new buffer.
+EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, int y0, int y1, int shared), {
   var canvas = Module['canvas'];
   var page = Module['zumblyCanvas'] || (Module['zumblyCanvas'] = {});
   if (!page.context || page.canvas !== canvas) {
@@ -47,39 +47,21 @@ EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, in
     y0 = 0;
     y1 = height;
   }
-  if (!page.image || page.image.width !== width || page.image.height !== height) {
-    page.image = new ImageData(width, height);
-    y0 = 0;
-    y1 = height;
-  }
-  page.image.data.set(HEAPU8.subarray(rgba + y0 * width * 4, rgba + y1 * width * 4), y0 * width * 4);
-  page.context.putImageData(page.image, 0, 0, 0, y0, width, y1 - y0);
-});
-#else
-EM_JS(void, zumbly_web_put_rows, (const uint8_t* rgba, int width, int height, int y0, int y1), {
-  var canvas = Module['canvas'];
-  var page = Module['zumblyCanvas'] || (Module['zumblyCanvas'] = {});
-  if (!page.context || page.canvas !== canvas) {
-    page.context = canvas.getContext('2d', {alpha: false});
-    page.canvas = canvas;
-    page.image = null;
-  }
-  // The picture looks at the wasm memory itself; a memory that grew is a new buffer.
-  if (!page.image || page.buffer !== HEAPU8.buffer || page.pointer !== rgba || page.image.width !== width ||
-      page.image.height !== height) {
+  if (shared) {
+    if (!page.image || page.image.width !== width || page.image.height !== height) {
+      page.image = new ImageData(width, height);
+      y0 = 0;
+      y1 = height;
+    }
+    page.image.data.set(HEAPU8.subarray(rgba + y0 * width * 4, rgba + y1 * width * 4), y0 * width * 4);
+  } else if (!page.image || page.buffer !== HEAPU8.buffer || page.pointer !== rgba || page.image.width !== width ||
+             page.image.height !== height) {
     page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
     page.buffer = HEAPU8.buffer;
     page.pointer = rgba;
   }
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
-    y0 = 0;
-    y1 = height;
-  }
   page.context.putImageData(page.image, 0, 0, 0, y0, width, y1 - y0);
 });
-#endif
 
 EM_ASYNC_JS(void, zumbly_web_next_frame, (), {
   await new Promise(function(resolve) {
@@ -154,7 +136,12 @@ void FramePixels(int cssWidth, int cssHeight, double deviceRatio, int* width, in
 }
 
 void PutRows(const uint8_t* rgba, int width, int height, int y0, int y1) {
-  if (y1 > y0) zumbly_web_put_rows(rgba, width, height, y0, y1);
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  constexpr int kSharedMemory = 1;
+#else
+  constexpr int kSharedMemory = 0;
+#endif
+  if (y1 > y0) zumbly_web_put_rows(rgba, width, height, y0, y1, kSharedMemory);
 }
 
 // Every changed row of the frame goes through here once a frame. For a phone's 489 x 1059 frame
