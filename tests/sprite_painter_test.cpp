@@ -30,6 +30,7 @@ TEST(SpritePainter, ABrokenPlacementDrawsNothingAndASoundOneDraws) {
                                    at(8, 8, nan), at(8, 8, inf), at(8, 8, 1e-30f), at(8, 8, 1e30f), at(8, 8, 2, nan),
                                    at(8, 8, 2, inf)};
   for (int threads : {1, 2}) {
+    engine::SetAvx2Sprites(threads == 2);  // the AVX2 build where there is one
     engine::BandPainter painter(threads);
     for (const TexelPlacement& p : broken) {
       SCOPED_TRACE(std::to_string(p.pivotX) + "," + std::to_string(p.pivotY) + " x" + std::to_string(p.pixelsPerTexelX) +
@@ -49,6 +50,7 @@ TEST(SpritePainter, ABrokenPlacementDrawsNothingAndASoundOneDraws) {
     painter.Paint({c}, target);
     EXPECT_EQ(frame[8 * 16 + 8], 0xFFFF0000u);
   }
+  engine::SetAvx2Sprites(true);
 }
 
 // The painter passes over the clear margin around a texture's ink: the frame must be the bytes
@@ -101,10 +103,10 @@ TEST(SpritePainter, SkippingTheClearMarginGivesTheBytesOfTheWholeOutline) {
 }
 
 // Four pixels of a row at once, and flat cells written without reading their texels, must give
-// the bytes of one pixel at a time: every sampling case a row meets (clear, soft and opaque
-// texels, flat and shaded areas, a flat translucent area, the clamped edges, an opaque texture,
-// sub-rectangles on and off the cells' corners, mirrored, magnified and reduced, turned), over a
-// frame of other colours.
+// the bytes of one pixel at a time, and so must the painter's AVX2 build: every sampling case a
+// row meets (clear, soft and opaque texels, flat and shaded areas, a flat translucent area, the
+// clamped edges, an opaque texture, sub-rectangles on and off the cells' corners, mirrored,
+// magnified and reduced, turned; plain, tinted and unfiltered), over a frame of other colours.
 TEST(SpritePainter, FourPixelsAtOnceGiveTheBytesOfOneAtATime) {
   constexpr int kSize = 96, kPitch = kSize + 1;
   std::vector<uint32_t> disc(kPitch * (kSize + 1), 0), solid(kPitch * (kSize + 1), 0);
@@ -124,28 +126,40 @@ TEST(SpritePainter, FourPixelsAtOnceGiveTheBytesOfOneAtATime) {
   engine::TexelImage images[] = {{disc.data(), kPitch, false, 1, 1, 1, kSize - 1, kSize - 1, discCells.data(), discCellPitch},
                                  {solid.data(), kPitch, true, 2, 0, 0, kSize, kSize, solidCells.data(), solidCellPitch}};
   const engine::TexelRect rects[] = {{0, 0, kSize, kSize}, {20, 8, 50, 61}, {3, 5, 70, 80}};
+  const engine::TexelMaterial materials[] = {{}, {200, 120, 255, 180, 40, 0, 90, true}, {255, 255, 255, 255, 0, 0, 0, false}};
   int compared = 0;
   for (const engine::TexelImage& img : images)
     for (const engine::TexelRect& src : rects)
       for (float scale : {0.26f, 0.55f, 1.0f, 1.7f, -0.8f})
-        for (float turn : {0.0f, 0.21f, 0.7853982f, 1.5707964f, 3.1f, -2.2f}) {
-          TexelPlacement p;
-          p.pivotX = 70.4f, p.pivotY = 66.1f, p.pivotU = src.w * 0.5f, p.pivotV = src.h * 0.45f;
-          p.pixelsPerTexelX = scale, p.pixelsPerTexelY = std::fabs(scale) * 0.9f;
-          p.rotationRadians = turn;
-          std::vector<uint32_t> one(144 * 144), four;
-          for (size_t i = 0; i < one.size(); ++i) one[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-          four = one;
-          engine::TexelTarget a{one.data(), 144, 2, 3, 141, 144}, b{four.data(), 144, 2, 3, 141, 144};
-          engine::SetFourPixelSprites(false);
-          engine::DrawTexels(img, src, p, {}, a);
-          engine::SetFourPixelSprites(true);
-          engine::DrawTexels(img, src, p, {}, b);
-          ASSERT_EQ(one, four) << "opaque " << img.opaque << " rect " << src.x << " scale " << scale << " turn " << turn;
-          ASSERT_NE(one[static_cast<size_t>(66 * 144 + 70)], 0xFF000000u | static_cast<uint32_t>((66 * 144 + 70) * 2654435761u >> 8));
-          ++compared;
-        }
-  EXPECT_EQ(compared, 2 * 3 * 5 * 6);
+        for (float turn : {0.0f, 0.21f, 0.7853982f, 1.5707964f, 3.1f, -2.2f})
+          for (const engine::TexelMaterial& m : materials) {
+            TexelPlacement p;
+            p.pivotX = 70.4f, p.pivotY = 66.1f, p.pivotU = src.w * 0.5f, p.pivotV = src.h * 0.45f;
+            p.pixelsPerTexelX = scale, p.pixelsPerTexelY = std::fabs(scale) * 0.9f;
+            p.rotationRadians = turn;
+            std::vector<uint32_t> one(144 * 144);
+            for (size_t i = 0; i < one.size(); ++i) one[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+            const std::vector<uint32_t> before = one;
+            engine::TexelTarget a{one.data(), 144, 2, 3, 141, 144};
+            engine::SetAvx2Sprites(false);
+            engine::SetFourPixelSprites(false);
+            engine::DrawTexels(img, src, p, m, a);
+            // Four at a time, and either way in the AVX2 build where the processor has it.
+            for (auto [four, avx2] : {std::pair{true, false}, {false, true}, {true, true}}) {
+              engine::SetFourPixelSprites(four);
+              if (engine::SetAvx2Sprites(avx2) != avx2) continue;
+              std::vector<uint32_t> other = before;
+              engine::TexelTarget b{other.data(), 144, 2, 3, 141, 144};
+              engine::DrawTexels(img, src, p, m, b);
+              ASSERT_EQ(one, other) << "four " << four << " avx2 " << avx2 << " opaque " << img.opaque << " rect " << src.x
+                                    << " scale " << scale << " turn " << turn;
+            }
+            engine::SetFourPixelSprites(true);
+            engine::SetAvx2Sprites(true);
+            ASSERT_NE(one[static_cast<size_t>(66 * 144 + 70)], 0xFF000000u | static_cast<uint32_t>((66 * 144 + 70) * 2654435761u >> 8));
+            ++compared;
+          }
+  EXPECT_EQ(compared, 2 * 3 * 5 * 6 * 3);
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
 // Where the processor allows it the painter samples four pixels of a row at once. Off: one at a
 // time, everywhere (the tests hold the two to the same bytes).
 void SetFourPixelSprites(bool on);
+// Where the processor has AVX2 the painter runs a build of itself for it (the same bytes in
+// fewer instructions). Off: the build for every processor. Returns whether the AVX2 build is on.
+bool SetAvx2Sprites(bool on);
 // A solid rectangle (x0 <= x < x1, y0 <= y < y1, y down) in the material's colour and opacity.
 void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMaterial& m);
 

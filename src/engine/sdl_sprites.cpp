@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// A second build of the painter for processors with AVX2, chosen when the program starts.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ZUMBLY_AVX2_SPRITES 1
+#endif
 
 namespace engine {
 
@@ -205,7 +209,7 @@ template <bool Opaque>
 // opaque cells of one value take it without a texel read: the flat middle of a piece.
 // Returns the first pixel it left (fewer than four remain).
 template <bool Opaque>
-int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u, int64_t v, int64_t su,
+[[gnu::always_inline]] inline int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u, int64_t v, int64_t su,
                 int64_t sv, uint32_t* out, int k, int e) {
   auto lanes = [](int64_t start, int64_t step) {
     return _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step), static_cast<int>(start + 2 * step),
@@ -250,7 +254,7 @@ int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cell
 
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
 template <bool Plain, bool Opaque = false>
-void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU, int maxV, int64_t u, int64_t v,
+[[gnu::always_inline]] inline void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU, int maxV, int64_t u, int64_t v,
           int64_t su, int64_t sv, uint32_t* out, int n, bool bilinear, const Shade& shade) {
   if (!bilinear) {
     for (int k = 0; k < n; ++k, u += su, v += sv) {
@@ -267,7 +271,7 @@ void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch,
   // The pixels whose sample needs no clamp lie in one run [k, e), as u and v move in straight
   // lines: the ends before and after it take the careful way.
   const int64_t endU = int64_t{maxU} << 16, endV = int64_t{maxV} << 16;
-  auto inside = [&](int k) {
+  auto inside = [&](int k) __attribute__((always_inline)) {
     const int64_t uk = u + k * su, vk = v + k * sv;
     return uk >= 0 && uk < endU && vk >= 0 && vk < endV;
   };
@@ -297,7 +301,7 @@ void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch,
 }
 
 // Rounds half away from zero, as llround does, without the library call a row.
-inline int64_t Fixed16(double v) {
+[[gnu::always_inline]] inline int64_t Fixed16(double v) {
   double x = v * 65536.0;
   return x >= 0 ? static_cast<int64_t>(x + 0.5) : -static_cast<int64_t>(-x + 0.5);
 }
@@ -332,12 +336,12 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
          near(f.maxY);
 }
 
-}  // namespace
-
-void SetFourPixelSprites(bool on) { gFourAtOnce = on; }
-
-void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
-                TexelTarget& dst) {
+// The whole painter, inlined into each entry below: compiled once for the processors every
+// build runs on and once more for those with AVX2, whose wider instruction set (three-operand
+// forms, rounding in one instruction) runs the same lane maths in fewer instructions. Integer
+// lanes and double maths without fused multiply-adds: the two give the same bytes.
+[[gnu::always_inline]] inline void PaintSprite(const TexelImage& img, const TexelRect& src, const TexelPlacement& at,
+                                               const TexelMaterial& m, TexelTarget& dst) {
   if (src.w <= 0 || src.h <= 0 || at.pixelsPerTexelX == 0 || at.pixelsPerTexelY == 0) return;
   if (m.alpha == 0) return;
   const float c = std::cos(at.rotationRadians), s = std::sin(at.rotationRadians);
@@ -372,7 +376,7 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     double v = at.pivotV + ox * dvdx + oy * dvdy;
     // The span of this row inside the sprite: 0 <= u + k dudx < W and 0 <= v + k dvdx < H.
     double kLo = 0, kHi = x1 - x0;
-    auto limit = [&](double start, double step, double size) {
+    auto limit = [&](double start, double step, double size) __attribute__((always_inline)) {
       if (std::fabs(step) < 1e-12) {
         if (start < 0 || start >= size) kHi = -1;
         return;
@@ -398,7 +402,7 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
     // from the whole span.
     if (hasClear) {
       kLo = k0, kHi = k1;
-      auto ink = [&](double start, double step, double lo, double hi) {
+      auto ink = [&](double start, double step, double lo, double hi) __attribute__((always_inline)) {
         if (std::fabs(step) < 1e-12) {
           if (start < lo || start >= hi) kHi = -1;
           return;
@@ -429,6 +433,47 @@ void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacemen
       Span<true>(base, img.pitch, cells, img.cellPitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
     else Span<false>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
   }
+}
+
+void PaintSpriteBase(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
+                     TexelTarget& dst) {
+  PaintSprite(img, src, at, m, dst);
+}
+
+#if defined(ZUMBLY_AVX2_SPRITES)
+[[gnu::target("avx2")]] void PaintSpriteAvx2(const TexelImage& img, const TexelRect& src, const TexelPlacement& at,
+                                             const TexelMaterial& m, TexelTarget& dst) {
+  PaintSprite(img, src, at, m, dst);
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();  // we may run before main
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHasAvx2 = HasAvx2();
+bool gAvx2 = kHasAvx2;
+#endif
+
+}  // namespace
+
+void SetFourPixelSprites(bool on) { gFourAtOnce = on; }
+
+bool SetAvx2Sprites(bool on) {
+#if defined(ZUMBLY_AVX2_SPRITES)
+  gAvx2 = on && kHasAvx2;
+  return gAvx2;
+#else
+  (void)on;
+  return false;
+#endif
+}
+
+void DrawTexels(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
+                TexelTarget& dst) {
+#if defined(ZUMBLY_AVX2_SPRITES)
+  if (gAvx2) return PaintSpriteAvx2(img, src, at, m, dst);
+#endif
+  PaintSpriteBase(img, src, at, m, dst);
 }
 
 void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMaterial& m) {
