@@ -163,3 +163,55 @@ TEST(SpritePainter, FourPixelsAtOnceGiveTheBytesOfOneAtATime) {
 }
 
 }  // namespace
+
+// A frame that starts from the kept static layer (copied, or filled where the layer holds long
+// stretches of one colour) must be the bytes of clearing and drawing it all again, whatever the
+// threads, and a layer kept anew (another backdrop) must not be filled with the old one's colours.
+TEST(SpritePainter, TheKeptLayerGivesTheBytesOfDrawingItAgain) {
+  constexpr int kW = 61, kH = 75;  // bands of 32 rows, the last one short
+  std::vector<uint32_t> texels(9 * 9, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) texels[static_cast<size_t>(y * 9 + x)] = 0xFF000000u | static_cast<uint32_t>(x * 30) << 8 | static_cast<uint32_t>(y * 29);
+  engine::TexelImage img{texels.data(), 9, true};
+  auto fill = [](int x0, int y0, int x1, int y1, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha = 255) {
+    engine::DrawCommand c;
+    c.m = {r, g, b, alpha};
+    c.fill[0] = x0, c.fill[1] = y0, c.fill[2] = x1, c.fill[3] = y1;
+    return c;
+  };
+  auto sprite = [&](float x, float y, float scale, float turn) {
+    engine::DrawCommand c;
+    c.img = img, c.src = {0, 0, 8, 8};
+    c.at.pivotX = x, c.at.pivotY = y, c.at.pivotU = 4, c.at.pivotV = 4;
+    c.at.pixelsPerTexelX = c.at.pixelsPerTexelY = scale;
+    c.at.rotationRadians = turn;
+    return c;
+  };
+  // Two backdrops: flat areas, a translucent band, short stretches and a textured block.
+  const std::vector<engine::DrawCommand> backdrops[] = {
+      {fill(0, 0, kW, kH, 250, 240, 220), fill(0, 20, kW, 50, 40, 90, 200, 128), fill(5, 0, 9, kH, 0, 0, 0),
+       sprite(30, 40, 3.1f, 0)},
+      {fill(0, 0, kW, kH, 10, 200, 30), fill(0, 60, 40, kH, 200, 0, 0), sprite(12, 15, 2.0f, 0)}};
+  for (int threads : {1, 2}) {
+    engine::BandPainter painter(threads);
+    std::vector<uint32_t> layer(kW * kH), frame(kW * kH, 0xFF123456u), expected(kW * kH);
+    std::vector<std::vector<engine::LayerRun>> runs;
+    engine::TexelTarget target{frame.data(), kW, 0, 0, kW, kH}, reference{expected.data(), kW, 0, 0, kW, kH};
+    int step = 0;
+    for (const std::vector<engine::DrawCommand>& backdrop : backdrops)
+      for (engine::FrameWork::Layer use : {engine::FrameWork::Layer::Keep, engine::FrameWork::Layer::Use, engine::FrameWork::Layer::Use}) {
+        std::vector<engine::DrawCommand> commands = backdrop;
+        commands.push_back(sprite(10.0f + 9.0f * static_cast<float>(step), 35, 1.7f, 0.4f * static_cast<float>(step)));
+        ++step;
+        engine::FrameWork work{.clear = true, .clearPixel = 0xFF000000u};
+        painter.Paint(commands, reference, work);
+        work.layer = use, work.layerPixels = layer.data(), work.layerPitch = kW, work.layerCommands = backdrop.size();
+        work.layerRuns = &runs;
+        painter.Paint(commands, target, work);
+        ASSERT_EQ(frame, expected) << "threads " << threads << " step " << step;
+      }
+    size_t listed = 0;
+    for (const std::vector<engine::LayerRun>& band : runs) listed += band.size();
+    EXPECT_GT(listed, 40u) << "the backdrop's flat rows are filled, not copied";
+  }
+}

@@ -28,8 +28,27 @@ void BandPainter::PaintBand(int band) {
   };
   const std::vector<DrawCommand>& commands = *commands_;
   const std::vector<std::pair<int, int>>& rows = *rows_;
+  std::vector<LayerRun>* runs =
+      frame_.layerRuns && static_cast<size_t>(band) < frame_.layerRuns->size() ? &(*frame_.layerRuns)[static_cast<size_t>(band)] : nullptr;
   size_t first = 0;
-  if (frame_.layer == FrameWork::Layer::Use) {
+  if (frame_.layer == FrameWork::Layer::Use && runs) {
+    size_t r = 0;
+    for (int y = t.clipY0; y < t.clipY1; ++y) {
+      const uint32_t* from = frame_.layerPixels + static_cast<ptrdiff_t>(y) * frame_.layerPitch;
+      uint32_t* to = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+      int x = t.clipX0;
+      for (; r < runs->size() && (*runs)[r].y <= y; ++r) {
+        const LayerRun& run = (*runs)[r];
+        if (run.y < y) continue;
+        const int x0 = std::clamp(run.x0, x, t.clipX1), x1 = std::clamp(run.x1, x0, t.clipX1);
+        std::copy(from + x, from + x0, to + x);
+        std::fill(to + x0, to + x1, run.pixel);
+        x = x1;
+      }
+      std::copy(from + x, from + t.clipX1, to + x);
+    }
+    first = std::min(frame_.layerCommands, commands.size());
+  } else if (frame_.layer == FrameWork::Layer::Use) {
     copyRows(frame_.layerPixels, frame_.layerPitch, t.pixels, t.pitch);
     first = std::min(frame_.layerCommands, commands.size());
   } else if (frame_.clear) {
@@ -50,6 +69,20 @@ void BandPainter::PaintBand(int band) {
     first = std::min(frame_.layerCommands, commands.size());
     draw(0, first);
     copyRows(t.pixels, t.pitch, frame_.layerPixels, frame_.layerPitch);
+    if (runs) {
+      // Stretches this long or longer are filled: shorter ones copy as fast.
+      constexpr int kRun = 16;
+      runs->clear();
+      for (int y = t.clipY0; y < t.clipY1; ++y) {
+        const uint32_t* row = frame_.layerPixels + static_cast<ptrdiff_t>(y) * frame_.layerPitch;
+        for (int x = t.clipX0; x < t.clipX1;) {
+          int e = x + 1;
+          while (e < t.clipX1 && row[e] == row[x]) ++e;
+          if (e - x >= kRun) runs->push_back({y, x, e, row[x]});
+          x = e;
+        }
+      }
+    }
   }
   draw(first, commands.size());
 }
@@ -89,6 +122,10 @@ void BandPainter::Paint(const std::vector<DrawCommand>& commands, const std::vec
     if (!frame.bands || (static_cast<size_t>(b) < frame.bands->size() && (*frame.bands)[static_cast<size_t>(b)]))
       order_.push_back(b);
   if (order_.empty()) return;
+  if (frame.layer == FrameWork::Layer::Keep && frame.layerRuns) {
+    frame.layerRuns->resize(static_cast<size_t>(bands));
+    for (std::vector<LayerRun>& runs : *frame.layerRuns) runs.clear();  // the bands kept list theirs anew
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_ = &commands;

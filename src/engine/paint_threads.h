@@ -19,6 +19,12 @@
 
 namespace engine {
 
+// A stretch of one row of the static layer in one colour (x0 <= x < x1).
+struct LayerRun {
+  int y = 0, x0 = 0, x1 = 0;
+  uint32_t pixel = 0;
+};
+
 // What a band does besides the draws: fill with the background first.
 struct FrameWork {
   bool clear = false;
@@ -35,6 +41,10 @@ struct FrameWork {
   uint32_t* layerPixels = nullptr;
   int layerPitch = 0;
   size_t layerCommands = 0;
+  // Optional, beside the layer: its long stretches of one colour, one list a band, in row order.
+  // Keep: every list is emptied and each band lists those of its rows. Use: a band fills its
+  // listed stretches instead of copying them (writes alone, no reads of the layer), the same bytes.
+  std::vector<std::vector<LayerRun>>* layerRuns = nullptr;
 };
 
 class BandPainter {

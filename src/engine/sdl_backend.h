@@ -89,6 +89,7 @@ class SdlDrawCache;  // textures converted for drawing, text rasters (sdl_draw.c
 struct TexelTarget;
 struct DrawCommand;
 class BandPainter;
+struct LayerRun;  // paint_threads.h
 
 class SdlBackend : public FrameBackend {
  public:
@@ -197,6 +198,7 @@ class SdlBackend : public FrameBackend {
   std::vector<SDL_Rect> windowRects_;
   std::vector<DrawCommand> layerCommands_;
   std::vector<uint32_t> layer_;
+  std::vector<std::vector<LayerRun>> layerRuns_;  // its stretches of one colour, a list a band
   uint32_t layerClear_ = 0;
   uint32_t previousClear_ = 0;
   const uint32_t* previousPixels_ = nullptr;  // where the last frame was painted

@@ -301,6 +301,7 @@ void SdlBackend::Render() {
   }
   if (work.layer != FrameWork::Layer::None) {
     work.layerPixels = layer_.data();
+    work.layerRuns = &layerRuns_;
     work.layerPitch = width_;
     work.layerCommands = layerCommands_.size();
   }
