@@ -23,8 +23,8 @@
 //   alloc_bench   prints `heap allocations per drawn frame of play, game code: N`, then
 //                 `heap allocations per drawn frame with the game-over popup open, game code: N`,
 //                 each also for the system libraries; ZUMBLY_ALLOC_SITES=1 lists the game's call
-//                 sites of both phases (addresses in this executable, for addr2line -f -C -e
-//                 alloc_bench).
+//                 sites of each phase, each with the game frames that called it the first time
+//                 (addresses in this executable, for addr2line -f -C -i -e alloc_bench).
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <link.h>
@@ -103,17 +103,24 @@ std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_game{0}, g_library{0};
 thread_local bool t_inside = false;
 
-// The game's call sites: the first game frame of each counted allocation.
-constexpr int kMaxSites = 256;
+// The game's call sites: the first game frame of each counted allocation, and the game frames
+// that called it the first time it was seen (the first frame is often an inlined allocator).
+constexpr int kMaxSites = 256, kCallers = 4;
 std::atomic<uintptr_t> g_siteAt[kMaxSites];
 std::atomic<uint64_t> g_siteCount[kMaxSites];
+uintptr_t g_siteCallers[kMaxSites][kCallers];
 
-void NoteSite(uintptr_t pc) {
+void NoteSite(uintptr_t pc, void* const* callers, int n) {
   size_t h = (pc * 0x9E3779B97F4A7C15ull) >> 56;
   for (int probe = 0; probe < kMaxSites; ++probe) {
     size_t i = (h + static_cast<size_t>(probe)) % kMaxSites;
     uintptr_t seen = g_siteAt[i].load(std::memory_order_relaxed);
-    if (seen == 0 && g_siteAt[i].compare_exchange_strong(seen, pc)) seen = pc;
+    if (seen == 0 && g_siteAt[i].compare_exchange_strong(seen, pc)) {
+      seen = pc;
+      for (int k = 0; k < kCallers; ++k)
+        g_siteCallers[i][k] = k < n && KindOf(reinterpret_cast<uintptr_t>(callers[k])) == Range::Game
+                                  ? reinterpret_cast<uintptr_t>(callers[k]) : 0;
+    }
     if (seen == pc) {
       g_siteCount[i].fetch_add(1, std::memory_order_relaxed);
       return;
@@ -128,6 +135,7 @@ void Count() {
   int n = backtrace(frames, 64);
   Range::Kind owner = Range::Library;
   uintptr_t site = 0;
+  int at = n;
   // Frame 0 is Count, frame 1 the hook in this file: skip both.
   for (int i = 2; i < n; ++i) {
     uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]);
@@ -135,15 +143,36 @@ void Count() {
     if (k == Range::Layer) continue;
     owner = k;
     site = pc;
+    at = i;
     break;
   }
   if (owner == Range::Game) {
     g_game.fetch_add(1, std::memory_order_relaxed);
-    NoteSite(site);
+    NoteSite(site, frames + at + 1, n - at - 1);
   } else {
     g_library.fetch_add(1, std::memory_order_relaxed);
   }
   t_inside = false;
+}
+
+// With ZUMBLY_ALLOC_SITES set, the game's sites counted since the last call (then forgotten).
+void PrintSites(const char* phase) {
+  if (!std::getenv("ZUMBLY_ALLOC_SITES")) return;
+  Dl_info self{};
+  dladdr(reinterpret_cast<void*>(&PrintSites), &self);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(self.dli_fbase);
+  std::printf("game call sites %s:\n", phase);
+  for (int i = 0; i < kMaxSites; ++i) {
+    uintptr_t pc = g_siteAt[i].load();
+    if (!pc) continue;
+    std::printf("  site 0x%zx: %llu", static_cast<size_t>(pc - base - 1),
+                static_cast<unsigned long long>(g_siteCount[i].load()));
+    for (int k = 0; k < kCallers && g_siteCallers[i][k]; ++k)
+      std::printf(k ? " 0x%zx" : "  called from 0x%zx", static_cast<size_t>(g_siteCallers[i][k] - base - 1));
+    std::printf("\n");
+    g_siteAt[i] = 0;
+    g_siteCount[i] = 0;
+  }
 }
 
 }  // namespace
@@ -266,6 +295,7 @@ int main() {
       g_counting = false;
       playGame = g_game.load();
       playLibrary = g_library.load();
+      PrintSites("in play");
       // All three gifts taken an hour ago: the countdown shows and runs.
       engine::Engine::Current()->SetClock(std::make_unique<FrameClock>());
       zumbly::PopupGameover* popup = scene.popups.gameover;
@@ -300,18 +330,11 @@ int main() {
               static_cast<double>(g_game.load()) / popupCounted);
   std::printf("heap allocations per drawn frame with the game-over popup open, system libraries: %.2f\n",
               static_cast<double>(g_library.load()) / popupCounted);
-  if (std::getenv("ZUMBLY_ALLOC_SITES")) {
-    Dl_info self{};
-    dladdr(reinterpret_cast<void*>(&main), &self);
-    const uintptr_t base = reinterpret_cast<uintptr_t>(self.dli_fbase);
-    for (int i = 0; i < kMaxSites; ++i)
-      if (uintptr_t pc = g_siteAt[i].load())
-        std::printf("  site 0x%zx: %llu\n", static_cast<size_t>(pc - base - 1),
-                    static_cast<unsigned long long>(g_siteCount[i].load()));
-  }
+  PrintSites("with the game-over popup open");
   int resting = 0;
   double restingGame = 0, restingLibrary = 0;
   if (!CountRestingUnderBanner(resting, restingGame, restingLibrary)) return 1;
+  PrintSites("on a resting board with the banner showing");
   std::printf("frames counted of a resting board with the banner showing: %d\n", resting);
   std::printf("heap allocations per drawn frame of a resting board with the banner showing, game code: %.2f\n",
               restingGame);
