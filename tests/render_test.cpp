@@ -5,9 +5,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
@@ -385,6 +387,83 @@ TEST_F(InterfaceTest, TextLeavesInkInsideItsRectangleOnly) {
   for (int x = 120; x < 420 && !red; ++x)
     for (int y = 430; y < 530 && !red; ++y) red = sdl->ReadPixel(x, y) == Pixel{255, 0, 0, 255};
   EXPECT_TRUE(red);
+}
+
+// On screen: the label's texture drawn again shows the new text alone, as a fresh window shows it.
+TEST_F(InterfaceTest, ALabelWhoseTextChangesShowsNothingOfTheOldText) {
+  auto* label = Widget<engine::Text>({0, 0}, {800, 300});
+  label->fontSize = 90;
+  label->color = {1, 1, 1, 1};
+  label->SetText("88888");
+  Draw();
+  label->SetText("1");
+  Draw();
+  auto frame = [this] {
+    std::vector<Pixel> f;
+    for (int y = 0; y < sdl->height(); ++y)
+      for (int x = 0; x < sdl->width(); ++x) f.push_back(sdl->ReadPixel(x, y));
+    return f;
+  };
+  const std::vector<Pixel> changed = frame();
+  sdl.reset();
+  std::string why;
+  sdl = engine::SdlBackend::Create(eng, {}, &why);
+  ASSERT_NE(sdl, nullptr) << why;
+  Draw();
+  EXPECT_TRUE(frame() == changed);
+}
+
+// A label's raster is drawn again in the same texture when its text changes: whatever it showed
+// before (longer, shorter, wrapped, another script), it must hold exactly what a fresh raster of
+// the new text holds, converted exactly as a fresh cache converts it.
+TEST(TextRasters, AChangedLabelDrawsWhatAFreshRasterDraws) {
+  struct Case {
+    const char* text;
+    int size, maxWidth, align;
+  };
+  const Case cases[] = {
+      {"12345678", 110, 400, 1},
+      {"7", 110, 400, 1},                                   // shorter
+      {"Watch an ad to get 500 coins now", 40, 200, 1},     // wrapped onto lines
+      {"\u0627\u0644\u0646\u062A\u064A\u062C\u0629 42", 48, 0, 2},  // Arabic and digits
+      {"\u05E9\u05D9\u05D0 99", 48, 0, 0},                 // Hebrew
+      {"\u5F97\u5206\u6700\u9AD8\u8BB0\u5F55", 60, 100, 0},       // CJK, wrapped
+      {"\u0938\u094D\u0915\u094B\u0930", 52, 0, 1},          // Devanagari
+      {"a\nbb\n", 30, 0, 2},                                // lines of their own
+      {" ", 30, 0, 0},                                      // nothing but a space
+      {"88", 110, 400, 1},
+  };
+  engine::SdlDrawCache cache;
+  int label = 0;  // one label through every text
+  const engine::Texture* first = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::shared_ptr<engine::Texture>& raster = cache.TextRaster(&label, c.text, c.size, false, c.maxWidth, c.align);
+    if (!first) first = raster.get();
+    ASSERT_EQ(raster.get(), first);  // the label keeps its texture
+    const auto fresh = engine::RasterizeLabel(c.text, c.size, false, c.maxWidth, c.align);
+    ASSERT_EQ(raster->width, fresh->width);
+    ASSERT_EQ(raster->height, fresh->height);
+    EXPECT_TRUE(raster->pixels == fresh->pixels);
+    engine::SdlDrawCache freshCache;
+    const engine::TexelImage a = cache.Texels(raster), b = freshCache.Texels(fresh);
+    ASSERT_EQ(a.pitch, b.pitch);
+    EXPECT_NE(a.stamp, 0u);
+    EXPECT_EQ(std::make_tuple(a.opaque, a.inkX0, a.inkY0, a.inkX1, a.inkY1, a.cellPitch),
+              std::make_tuple(b.opaque, b.inkX0, b.inkY0, b.inkX1, b.inkY1, b.cellPitch));
+    const size_t texels = static_cast<size_t>(b.pitch) * static_cast<size_t>(fresh->height + 1);
+    EXPECT_TRUE(std::equal(a.texels, a.texels + texels, b.texels));
+    const size_t cells = static_cast<size_t>(b.cellPitch) * static_cast<size_t>(fresh->height / 4 + 1);
+    EXPECT_TRUE(std::equal(a.cells, a.cells + cells, b.cells));
+    cache.EndFrame();
+  }
+  // A label gone unseen gives its raster up; a label drawn later takes it and shows its own text.
+  for (int i = 0; i < 200; ++i) cache.EndFrame();
+  int other = 0;
+  const std::shared_ptr<engine::Texture>& taken = cache.TextRaster(&other, "3", 110, false, 400, 1);
+  EXPECT_EQ(taken.get(), first);
+  EXPECT_TRUE(taken->pixels == engine::RasterizeLabel("3", 110, false, 400, 1)->pixels);
+  EXPECT_EQ(cache.textCount(), 1u);
 }
 
 TEST(BitmapText, DrawsDigitsAndBoxesForUnknownCharacters) {

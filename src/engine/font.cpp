@@ -235,23 +235,51 @@ const char* ScriptOf(char32_t c) {
   return nullptr;  // common: takes the script of its run
 }
 
+// A run: characters of one font and one embedding level, a stretch of the layout's kept text.
 struct Run {
   Font* font = nullptr;
   int level = 0;
-  std::u32string text;
+  size_t begin = 0, end = 0;
+  SDL_Surface* surface = nullptr;  // drawn, until it is blitted
+  int width = 0;
 };
 
-struct Line {
-  std::vector<Run> runs;  // visual order after Layout
-  std::vector<SDL_Surface*> surfaces;
-  std::vector<int> widths;
+// A line: its runs (visual order once reordered), a stretch of the layout's runs.
+struct LineBox {
+  size_t runBegin = 0, runEnd = 0;
   int width = 0, ascent = 0, descent = 0;
 };
 
-// Splits one line into runs of one font and one embedding level, in logical order.
-std::vector<Run> MakeRuns(const std::u32string& line, const FontChain& chain, std::u32string& missing) {
-  std::vector<Font*> fonts(line.size(), nullptr);
-  std::vector<Dir> dirs(line.size());
+// What a raster is worked out in. Kept from raster to raster on each thread, so a label that
+// changes (the score) finds every buffer sized already and draws without asking for memory.
+struct Layout {
+  std::u32string text;        // the whole text decoded, without '\r'
+  std::vector<Font*> fonts;   // per character of the piece being split into runs
+  std::vector<Dir> dirs;
+  std::u32string kept;        // the characters some font has, line after line
+  std::vector<Run> runs;      // line after line
+  std::vector<LineBox> lines;
+  std::vector<std::pair<size_t, size_t>> tokens, wrapped;  // stretches of `text`
+  std::u32string measureKept;  // the same, for a candidate line being measured
+  std::vector<Run> measureRuns;
+  std::u32string missing, measureMissing;
+  std::string utf8;  // a run's characters as SDL_ttf takes them
+};
+
+Layout& ThreadLayout() {
+  thread_local Layout layout;
+  return layout;
+}
+
+// Splits one line into runs of one font and one embedding level, in logical order: appended to
+// `runs`, their characters to `kept` (characters no font has are left out, after their direction
+// has counted).
+void MakeRuns(std::u32string_view line, const FontChain& chain, std::u32string& missing, Layout& l,
+              std::u32string& kept, std::vector<Run>& runs) {
+  std::vector<Font*>& fonts = l.fonts;
+  std::vector<Dir>& dirs = l.dirs;
+  fonts.assign(line.size(), nullptr);
+  dirs.assign(line.size(), Dir::L);
   Dir paragraph = Dir::L;
   bool paragraphSet = false;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -277,27 +305,28 @@ std::vector<Run> MakeRuns(const std::u32string& line, const FontChain& chain, st
     i = j - 1;
   }
   const bool rtl = paragraph == Dir::R;
-  std::vector<Run> runs;
+  const size_t first = runs.size();
   for (size_t i = 0; i < line.size(); ++i) {
     if (!fonts[i]) continue;
     int level = rtl ? (dirs[i] == Dir::R ? 1 : 2) : (dirs[i] == Dir::R ? 1 : 0);
-    if (runs.empty() || runs.back().font != fonts[i] || runs.back().level != level) runs.push_back({fonts[i], level, {}});
-    runs.back().text += line[i];
+    if (runs.size() == first || runs.back().font != fonts[i] || runs.back().level != level)
+      runs.push_back({fonts[i], level, kept.size(), kept.size()});
+    kept += line[i];
+    runs.back().end = kept.size();
   }
-  return runs;
 }
 
 // Visual order: from the highest level down to the lowest odd one, reverse every stretch of runs
-// at that level or above.
-void ReorderRuns(std::vector<Run>& runs) {
-  if (runs.empty()) return;
+// at that level or above (the runs from `first` on: one line's).
+void ReorderRuns(std::vector<Run>& runs, size_t first) {
+  if (runs.size() <= first) return;
   int highest = 0, lowestOdd = 1000;
-  for (const Run& r : runs) {
-    highest = std::max(highest, r.level);
-    if (r.level % 2) lowestOdd = std::min(lowestOdd, r.level);
+  for (size_t i = first; i < runs.size(); ++i) {
+    highest = std::max(highest, runs[i].level);
+    if (runs[i].level % 2) lowestOdd = std::min(lowestOdd, runs[i].level);
   }
   for (int lvl = highest; lvl >= lowestOdd; --lvl) {
-    for (size_t i = 0; i < runs.size();) {
+    for (size_t i = first; i < runs.size();) {
       if (runs[i].level < lvl) {
         ++i;
         continue;
@@ -310,60 +339,80 @@ void ReorderRuns(std::vector<Run>& runs) {
   }
 }
 
-TTF_Font* Prepare(const Run& run, const TextRasterStyle& style) {
+TTF_Font* Prepare(const Run& run, const std::u32string& kept, const TextRasterStyle& style) {
   TTF_Font* h = run.font->Handle(style.pointSize);
   if (!h) return nullptr;
   TTF_SetFontStyle(h, style.bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
   const char* script = nullptr;
-  for (char32_t c : run.text)
-    if ((script = ScriptOf(c))) break;
+  for (size_t i = run.begin; i < run.end; ++i)
+    if ((script = ScriptOf(kept[i]))) break;
   TTF_SetFontScriptName(h, script ? script : "Latn");
   TTF_SetFontDirection(h, run.level % 2 ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
   return h;
 }
 
-int MeasureLine(const std::u32string& text, const FontChain& chain, const TextRasterStyle& style) {
-  std::u32string missing;
+// The run's characters as UTF-8, in the layout's buffer.
+const char* RunUtf8(const Run& run, const std::u32string& kept, Layout& l) {
+  l.utf8.clear();
+  for (size_t i = run.begin; i < run.end; ++i) AppendUtf8(l.utf8, kept[i]);
+  return l.utf8.c_str();
+}
+
+int MeasureLine(std::u32string_view text, const FontChain& chain, const TextRasterStyle& style, Layout& l) {
+  l.measureMissing.clear();
+  l.measureKept.clear();
+  l.measureRuns.clear();
+  MakeRuns(text, chain, l.measureMissing, l, l.measureKept, l.measureRuns);
   int width = 0;
-  for (const Run& run : MakeRuns(text, chain, missing)) {
-    TTF_Font* h = Prepare(run, style);
+  for (const Run& run : l.measureRuns) {
+    TTF_Font* h = Prepare(run, l.measureKept, style);
     int w = 0, hgt = 0;
-    if (h && TTF_SizeUTF8(h, EncodeUtf8(run.text).c_str(), &w, &hgt) == 0) width += w;
+    if (h && TTF_SizeUTF8(h, RunUtf8(run, l.measureKept, l), &w, &hgt) == 0) width += w;
   }
   return width;
 }
 
-// Greedy wrap at spaces and before CJK characters; a word wider than the line stays whole.
-std::vector<std::u32string> Wrap(const std::u32string& paragraph, const FontChain& chain, const TextRasterStyle& style) {
-  if (style.maxWidth <= 0 || paragraph.empty()) return {paragraph};
-  std::vector<std::u32string> tokens;  // each token: optional leading spaces + a word or one CJK character
-  std::u32string cur;
-  for (char32_t c : paragraph) {
-    bool curHasWord = cur.find_first_not_of(U" \t\u3000") != std::u32string::npos;
-    bool boundary = !cur.empty() && ((IsSpace(c) && !IsSpace(cur.back())) ||
-                                     (curHasWord && !IsClosingMark(c) && (BreaksAnywhere(c) || BreaksAnywhere(cur.back()))));
-    if (boundary) {
-      tokens.push_back(cur);
-      cur.clear();
-    }
-    cur += c;
-  }
-  if (!cur.empty()) tokens.push_back(cur);
+bool IsWrapSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
-  std::vector<std::u32string> lines;
-  std::u32string line;
-  for (const auto& token : tokens) {
-    std::u32string candidate = line + token;
-    if (!line.empty() && MeasureLine(candidate, chain, style) > style.maxWidth) {
-      lines.push_back(line);
-      size_t start = token.find_first_not_of(U" \t\u3000");
-      line = start == std::u32string::npos ? std::u32string{} : token.substr(start);
-    } else {
-      line = candidate;
-    }
+// Greedy wrap at spaces and before CJK characters; a word wider than the line stays whole. The
+// paragraph is l.text[begin, end); its lines go to l.wrapped as stretches of l.text.
+void Wrap(size_t begin, size_t end, const FontChain& chain, const TextRasterStyle& style, Layout& l) {
+  const std::u32string& text = l.text;
+  l.wrapped.clear();
+  if (style.maxWidth <= 0 || begin == end) {
+    l.wrapped.emplace_back(begin, end);
+    return;
   }
-  lines.push_back(line);
-  return lines;
+  // Each token: optional leading spaces, then a word or one CJK character.
+  l.tokens.clear();
+  size_t cur = begin;
+  bool curHasWord = false;
+  for (size_t i = begin; i < end; ++i) {
+    const char32_t c = text[i];
+    bool boundary = i > cur && ((IsSpace(c) && !IsSpace(text[i - 1])) ||
+                                (curHasWord && !IsClosingMark(c) && (BreaksAnywhere(c) || BreaksAnywhere(text[i - 1]))));
+    if (boundary) {
+      l.tokens.emplace_back(cur, i);
+      cur = i;
+      curHasWord = false;
+    }
+    curHasWord = curHasWord || !IsWrapSpace(c);
+  }
+  if (cur < end) l.tokens.emplace_back(cur, end);
+
+  // A line always ends where the next token starts, so a line and a token make one stretch.
+  size_t lineBegin = begin, lineEnd = begin;
+  for (const auto& [tokenBegin, tokenEnd] : l.tokens) {
+    const std::u32string_view candidate(text.data() + lineBegin, tokenEnd - lineBegin);
+    if (lineEnd > lineBegin && MeasureLine(candidate, chain, style, l) > style.maxWidth) {
+      l.wrapped.emplace_back(lineBegin, lineEnd);
+      size_t start = tokenBegin;
+      while (start < tokenEnd && IsWrapSpace(text[start])) ++start;
+      lineBegin = start;
+    }
+    lineEnd = tokenEnd;
+  }
+  l.wrapped.emplace_back(lineBegin, lineEnd);
 }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -404,74 +453,86 @@ std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain&
 std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain& chain, Color color,
                                        const TextRasterStyle& style) {
   auto texture = std::make_shared<Texture>();
-  if (utf8.empty() || chain.empty() || !EnsureTtf()) return texture;
+  RasterizeTextInto(*texture, utf8, chain, color, style);
+  return texture;
+}
 
-  std::u32string all = DecodeUtf8(utf8);
-  std::vector<std::u32string> paragraphs(1);
-  for (char32_t c : all) {
-    if (c == U'\n') paragraphs.emplace_back();
-    else if (c != U'\r') paragraphs.back() += c;
-  }
+void RasterizeTextInto(Texture& texture, const std::string& utf8, const FontChain& chain, Color color,
+                       const TextRasterStyle& style) {
+  texture.width = texture.height = 0;
+  texture.pixels.clear();
+  ++texture.version;
+  if (utf8.empty() || chain.empty() || !EnsureTtf()) return;
 
+  Layout& l = ThreadLayout();
+  DecodeUtf8(utf8, l.text);
+  std::erase(l.text, U'\r');
   const SDL_Color fg{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
-  std::u32string missing;
-  std::vector<Line> lines;
-  for (const auto& paragraph : paragraphs) {
-    for (const auto& text : Wrap(paragraph, chain, style)) {
-      Line line;
-      line.runs = MakeRuns(text, chain, missing);
-      ReorderRuns(line.runs);
-      for (const Run& run : line.runs) {
-        TTF_Font* h = Prepare(run, style);
-        SDL_Surface* s = h ? TTF_RenderUTF8_Blended(h, EncodeUtf8(run.text).c_str(), fg) : nullptr;
+  l.missing.clear();
+  l.kept.clear();
+  l.runs.clear();
+  l.lines.clear();
+  for (size_t paragraph = 0; paragraph <= l.text.size();) {
+    size_t paragraphEnd = std::min(l.text.find(U'\n', paragraph), l.text.size());
+    Wrap(paragraph, paragraphEnd, chain, style, l);
+    for (const auto& [begin, end] : l.wrapped) {
+      LineBox line;
+      line.runBegin = l.runs.size();
+      MakeRuns(std::u32string_view(l.text).substr(begin, end - begin), chain, l.missing, l, l.kept, l.runs);
+      ReorderRuns(l.runs, line.runBegin);
+      line.runEnd = l.runs.size();
+      for (size_t i = line.runBegin; i < line.runEnd; ++i) {
+        Run& run = l.runs[i];
+        TTF_Font* h = Prepare(run, l.kept, style);
+        SDL_Surface* s = h ? TTF_RenderUTF8_Blended(h, RunUtf8(run, l.kept, l), fg) : nullptr;
         int w = 0, hgt = 0;
         if (s) w = s->w;
-        else if (h) TTF_SizeUTF8(h, EncodeUtf8(run.text).c_str(), &w, &hgt);  // blank runs render nothing
-        line.surfaces.push_back(s);
-        line.widths.push_back(w);
+        else if (h) TTF_SizeUTF8(h, RunUtf8(run, l.kept, l), &w, &hgt);  // blank runs render nothing
+        run.surface = s;
+        run.width = w;
         line.width += w;
         if (h) {
           line.ascent = std::max(line.ascent, TTF_FontAscent(h));
           line.descent = std::max(line.descent, -TTF_FontDescent(h));
         }
       }
-      if (line.runs.empty()) {  // an empty line still takes the height of the first font
+      if (line.runEnd == line.runBegin) {  // an empty line still takes the height of the first font
         if (TTF_Font* h = chain.fonts().front()->Handle(style.pointSize)) {
           line.ascent = TTF_FontAscent(h);
           line.descent = -TTF_FontDescent(h);
         }
       }
-      lines.push_back(std::move(line));
+      l.lines.push_back(line);
     }
+    paragraph = paragraphEnd + 1;
   }
-  if (!missing.empty())
-    Log::Warning("font: no font of the chain has {} (skipped in \"{}\")", EncodeUtf8(missing), utf8);
+  if (!l.missing.empty())
+    Log::Warning("font: no font of the chain has {} (skipped in \"{}\")", EncodeUtf8(l.missing), utf8);
 
   int width = 0, height = 0;
-  for (const Line& l : lines) {
-    width = std::max(width, l.width);
-    height += l.ascent + l.descent;
+  for (const LineBox& line : l.lines) {
+    width = std::max(width, line.width);
+    height += line.ascent + line.descent;
   }
   if (width > 0 && height > 0) {
-    texture->width = width;
-    texture->height = height;
-    texture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    texture.width = width;
+    texture.height = height;
+    texture.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
   }
   int top = 0;
-  for (Line& l : lines) {
-    int x = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? (width - l.width) / 2 : width - l.width;
-    for (size_t i = 0; i < l.runs.size(); ++i) {
-      if (SDL_Surface* s = l.surfaces[i]) {
-        TTF_Font* h = l.runs[i].font->Handle(style.pointSize);
-        if (texture->width > 0) Blit(s, *texture, x, top + l.ascent - TTF_FontAscent(h));
+  for (const LineBox& line : l.lines) {
+    int x = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? (width - line.width) / 2 : width - line.width;
+    for (size_t i = line.runBegin; i < line.runEnd; ++i) {
+      const Run& run = l.runs[i];
+      if (SDL_Surface* s = run.surface) {
+        TTF_Font* h = run.font->Handle(style.pointSize);
+        if (texture.width > 0) Blit(s, texture, x, top + line.ascent - TTF_FontAscent(h));
         SDL_FreeSurface(s);
       }
-      x += l.widths[i];
+      x += run.width;
     }
-    top += l.ascent + l.descent;
+    top += line.ascent + line.descent;
   }
-  ++texture->version;
-  return texture;
 }
 
 // ------------------------------------------------------------------ system fonts

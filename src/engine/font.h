@@ -131,6 +131,10 @@ std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain&
                                        const TextRasterStyle& style);
 std::shared_ptr<Texture> RasterizeText(const std::string& utf8, const FontChain& chain, Color color,
                                        int maxWidth = 0);
+// The same, drawn into `texture` (its pixels keep their capacity) with its version bumped: a
+// label that changes is drawn again in the memory it had.
+void RasterizeTextInto(Texture& texture, const std::string& utf8, const FontChain& chain, Color color,
+                       const TextRasterStyle& style);
 
 // The fonts installed on this machine (outline fonts only, as fontconfig lists them), one path
 // per file. Empty when fontconfig finds none.

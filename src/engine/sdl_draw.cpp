@@ -29,10 +29,13 @@ TexelRect SpriteTexels(const Sprite& sp) {
 
 constexpr int64_t kTextKeepFrames = 120;   // a label unseen for two seconds gives its raster back
 constexpr int64_t kSweepEveryFrames = 60;  // freed textures are looked for once a second
+constexpr size_t kSpareTexts = 16;          // rasters of labels gone unseen, kept for labels to come
 
 }  // namespace
 
 // ------------------------------------------------------------------ texture cache
+
+SdlDrawCache::SdlDrawCache() { spareTexts_.reserve(kSpareTexts); }
 
 TexelImage SdlDrawCache::Level::Image() const {
   return texels.empty() ? TexelImage{}
@@ -41,9 +44,15 @@ TexelImage SdlDrawCache::Level::Image() const {
 }
 
 std::vector<uint32_t> TexelCells(const uint32_t* texels, int pitch, int width, int height, int& cellPitch) {
+  std::vector<uint32_t> cells;
+  TexelCells(texels, pitch, width, height, cells, cellPitch);
+  return cells;
+}
+
+void TexelCells(const uint32_t* texels, int pitch, int width, int height, std::vector<uint32_t>& cells, int& cellPitch) {
   cellPitch = width / 4 + 1;
   const int rows = height / 4 + 1;
-  std::vector<uint32_t> cells(static_cast<size_t>(cellPitch) * static_cast<size_t>(rows), kMixedCell);
+  cells.assign(static_cast<size_t>(cellPitch) * static_cast<size_t>(rows), kMixedCell);
   for (int cy = 0; cy < rows; ++cy)
     for (int cx = 0; cx < cellPitch; ++cx) {
       const int x0 = 4 * cx, y0 = 4 * cy, x1 = std::min(x0 + 4, width), y1 = std::min(y0 + 4, height);
@@ -55,7 +64,6 @@ std::vector<uint32_t> TexelCells(const uint32_t* texels, int pitch, int width, i
           same = texels[static_cast<size_t>(y) * static_cast<size_t>(pitch) + static_cast<size_t>(x)] == first;
       if (same) cells[static_cast<size_t>(cy) * static_cast<size_t>(cellPitch) + static_cast<size_t>(cx)] = first;
     }
-  return cells;
 }
 
 void SdlDrawCache::Level::FindInk() {
@@ -70,7 +78,7 @@ void SdlDrawCache::Level::FindInk() {
       inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y + 1);
     }
   opaque = allAlpha == 0xFF;
-  cells = TexelCells(texels.data(), pitch, width, height, cellPitch);
+  TexelCells(texels.data(), pitch, width, height, cells, cellPitch);
 }
 
 TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
@@ -95,6 +103,11 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
       const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
       c.width = t->width, c.height = t->height;
       c.pitch = t->width + 1;
+      // A texture with room to grow (a label's raster) is converted with the same room.
+      if (const size_t room = t->pixels.capacity() / h; room > w) {
+        c.texels.reserve((room + 1) * (h + 1));
+        c.cells.reserve((room / 4 + 1) * (h / 4 + 1));
+      }
       c.texels.assign((w + 1) * (h + 1), 0);
       for (size_t y = 0; y < h; ++y)
         for (size_t x = 0; x < w; ++x) {
@@ -145,10 +158,37 @@ TexelImage SdlDrawCache::Reduced(const std::shared_ptr<Texture>& t, int level, i
   return l.Image();
 }
 
-const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth,
-                                                         int align) {
-  TextEntry& e = texts_[TextKey{utf8, pixelSize, bold, maxWidth, align, LabelFontsIdentity()}];
-  if (!e.raster) e.raster = RasterizeLabel(utf8, pixelSize, bold, maxWidth, align);
+const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const void* label, const std::string& utf8, int pixelSize,
+                                                         bool bold, int maxWidth, int align) {
+  auto it = texts_.find(label);
+  if (it == texts_.end()) {
+    if (spareTexts_.empty()) {
+      it = texts_.try_emplace(label).first;
+    } else {
+      TextMap::node_type node = std::move(spareTexts_.back());
+      spareTexts_.pop_back();
+      node.key() = label;
+      it = texts_.insert(std::move(node)).position;
+    }
+  }
+  TextEntry& e = it->second;
+  const uint64_t fonts = LabelFontsIdentity();
+  if (!e.raster || e.text != utf8 || e.pixelSize != pixelSize || e.bold != bold || e.maxWidth != maxWidth ||
+      e.align != align || e.fonts != fonts) {
+    const bool again = e.raster != nullptr;
+    if (!again) e.raster = std::make_shared<Texture>();
+    Texture& t = *e.raster;
+    RasterizeLabelInto(t, utf8, pixelSize, bold, maxWidth, align);
+    // A label that changed is likely to change again, and grow (a score gaining a digit): its
+    // raster gets room for a line as wide as its box, or twice its width when it has none, so
+    // the next texts fit in the memory it has (its conversion takes the same room).
+    if (again) {
+      const int room = maxWidth > 0 ? std::max(maxWidth, t.width) : 2 * t.width;
+      t.pixels.reserve(static_cast<size_t>(room) * static_cast<size_t>(t.height));
+    }
+    e.text = utf8;
+    e.pixelSize = pixelSize, e.bold = bold, e.maxWidth = maxWidth, e.align = align, e.fonts = fonts;
+  }
   e.lastUsed = frame_;
   return e.raster;
 }
@@ -166,7 +206,14 @@ const std::shared_ptr<Texture>& SdlDrawCache::GlyphRaster(std::string_view utf8C
 
 void SdlDrawCache::EndFrame() {
   ++frame_;
-  std::erase_if(texts_, [this](const auto& kv) { return frame_ - kv.second.lastUsed > kTextKeepFrames; });
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastUsed <= kTextKeepFrames) {
+      ++it;
+      continue;
+    }
+    TextMap::node_type node = texts_.extract(it++);
+    if (spareTexts_.size() < kSpareTexts) spareTexts_.push_back(std::move(node));
+  }
   if (frame_ % kSweepEveryFrames != 0) return;
   std::erase_if(converted_, [](const auto& kv) { return kv.second.source.expired(); });
 }
@@ -509,7 +556,7 @@ struct UiPainter {
       DrawGlyphRun(t, r, px, column, row);
       return;
     }
-    const std::shared_ptr<Texture>& raster = cache.TextRaster(t.text, px, t.bold, maxWidth, column);
+    const std::shared_ptr<Texture>& raster = cache.TextRaster(&t, t.text, px, t.bold, maxWidth, column);
     TexelImage tex = raster ? cache.Texels(raster) : TexelImage{};
     if (!tex.texels) return;
     float w = static_cast<float>(raster->width), h = static_cast<float>(raster->height);

@@ -38,6 +38,8 @@ constexpr uint32_t kMixedCell = 1;
 // included. A sample that starts in a cell of one clear or opaque value is that value, whatever
 // its weights, so the painter writes it (or passes over it) without reading a texel.
 std::vector<uint32_t> TexelCells(const uint32_t* texels, int pitch, int width, int height, int& cellPitch);
+// The same, into `cells` (which keeps its capacity).
+void TexelCells(const uint32_t* texels, int pitch, int width, int height, std::vector<uint32_t>& cells, int& cellPitch);
 struct TexelRect {
   int x = 0, y = 0, w = 0, h = 0;  // y counts from the top row
 };
@@ -93,7 +95,7 @@ std::pair<int, int> CommandRows(const DrawCommand& c);
 // Each engine texture converted once per version for the rasterizer, and the text rasters.
 class SdlDrawCache {
  public:
-  SdlDrawCache() = default;
+  SdlDrawCache();
   SdlDrawCache(const SdlDrawCache&) = delete;
   SdlDrawCache& operator=(const SdlDrawCache&) = delete;
 
@@ -105,8 +107,11 @@ class SdlDrawCache {
   // `height` get the copy's size. Level 0 is Texels(t).
   TexelImage Reduced(const std::shared_ptr<Texture>& t, int level, int& width, int& height);
   // A white raster of the label (tinted when drawn), reused while the label stays the same.
-  // `align`: 0 left, 1 centre, 2 right, for the lines of a wrapped label.
-  const std::shared_ptr<Texture>& TextRaster(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
+  // `align`: 0 left, 1 centre, 2 right, for the lines of a wrapped label. Each label (`label`,
+  // any address that stays its own while it is drawn) has one raster: when its text changes it is
+  // drawn again in the same texture, whose memory and conversion are kept for it.
+  const std::shared_ptr<Texture>& TextRaster(const void* label, const std::string& utf8, int pixelSize, bool bold,
+                                             int maxWidth, int align);
   // The raster of one character (its UTF-8 bytes), kept while the fonts stay: a label drawn
   // glyph by glyph finds every digit it ever showed without drawing it again.
   const std::shared_ptr<Texture>& GlyphRaster(std::string_view utf8Char, int pixelSize, bool bold);
@@ -136,12 +141,18 @@ class SdlDrawCache {
   };
   struct TextEntry {
     std::shared_ptr<Texture> raster;
+    std::string text;  // what the raster shows, in what style and fonts
+    int pixelSize = 0, maxWidth = 0, align = 0;
+    bool bold = false;
+    uint64_t fonts = 0;
     int64_t lastUsed = 0;
   };
-  using TextKey = std::tuple<std::string, int, bool, int, int, uint64_t>;
+  using TextMap = std::unordered_map<const void*, TextEntry>;
 
   std::unordered_map<const Texture*, Converted> converted_;
-  std::map<TextKey, TextEntry> texts_;
+  TextMap texts_;
+  // Entries of labels gone unseen, kept (raster and all) for labels that come to be drawn.
+  std::vector<TextMap::node_type> spareTexts_;
   using GlyphKey = std::tuple<uint32_t, int, bool, uint64_t>;  // the bytes packed, size, bold, fonts
   std::map<GlyphKey, std::shared_ptr<Texture>> glyphs_;
   int64_t frame_ = 0;
@@ -151,9 +162,12 @@ class SdlDrawCache {
 // Text as a white RGBA raster: the shared font chain when one is found, else the built-in
 // bitmap font. Never null; an empty text gives a 1 x 1 transparent raster.
 std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
+// The same, drawn into `t` (its pixels keep their capacity) with its version bumped.
+void RasterizeLabelInto(Texture& t, const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align);
 // Changes when labels are to be drawn with other fonts (a language switch), so rasters redo.
 uint64_t LabelFontsIdentity();
 // The built-in 5 x 7 bitmap font: digits, Latin letters and common signs; others draw as a box.
 std::shared_ptr<Texture> RasterizeBitmapText(const std::string& utf8, int pixelSize, Color colour);
+void RasterizeBitmapTextInto(Texture& t, const std::string& utf8, int pixelSize, Color colour);
 
 }  // namespace engine

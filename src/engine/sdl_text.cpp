@@ -60,55 +60,62 @@ const uint8_t* GlyphRows(char32_t c) {
   return kMissing;
 }
 
-// Enough UTF-8 for the bitmap font: anything malformed or beyond ASCII draws as the box.
-std::vector<std::u32string> Lines(const std::string& utf8) {
-  std::vector<std::u32string> lines(1);
+// Enough UTF-8 for the bitmap font: anything malformed or beyond ASCII draws as the box. Calls
+// each(line, column, character) in order and gives the number of lines and the longest line.
+template <class Each>
+void ForEachCell(const std::string& utf8, size_t& lines, size_t& longest, Each&& each) {
+  lines = 1;
+  longest = 0;
+  size_t column = 0;
   for (size_t i = 0; i < utf8.size();) {
     auto b = static_cast<unsigned char>(utf8[i]);
     size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
     char32_t c = b < 0x80 ? b : 0xFFFD;
     i += len;
-    if (c == '\n') lines.emplace_back();
-    else if (c != '\r') lines.back().push_back(c);
+    if (c == '\n') {
+      ++lines;
+      column = 0;
+    } else if (c != '\r') {
+      each(lines - 1, column, c);
+      longest = std::max(longest, ++column);
+    }
   }
-  return lines;
-}
-
-std::shared_ptr<Texture> Empty() {
-  auto t = std::make_shared<Texture>();
-  t->width = t->height = 1;
-  t->pixels.assign(1, 0);
-  return t;
 }
 
 }  // namespace
 
 std::shared_ptr<Texture> RasterizeBitmapText(const std::string& utf8, int pixelSize, Color colour) {
-  std::vector<std::u32string> lines = Lines(utf8);
-  size_t longest = 0;
-  for (const auto& l : lines) longest = std::max(longest, l.size());
-  if (longest == 0) return Empty();
-  int s = std::max(1, static_cast<int>(std::lround(pixelSize / static_cast<float>(kCellH))));
   auto t = std::make_shared<Texture>();
-  t->width = static_cast<int>(longest) * kCellW * s;
-  t->height = static_cast<int>(lines.size()) * kCellH * s;
-  t->pixels.assign(static_cast<size_t>(t->width) * static_cast<size_t>(t->height), 0);
+  RasterizeBitmapTextInto(*t, utf8, pixelSize, colour);
+  return t;
+}
+
+void RasterizeBitmapTextInto(Texture& t, const std::string& utf8, int pixelSize, Color colour) {
+  ++t.version;
+  size_t lines = 0, longest = 0;
+  ForEachCell(utf8, lines, longest, [](size_t, size_t, char32_t) {});
+  if (longest == 0) {  // nothing to draw: one clear texel
+    t.width = t.height = 1;
+    t.pixels.assign(1, 0);
+    return;
+  }
+  int s = std::max(1, static_cast<int>(std::lround(pixelSize / static_cast<float>(kCellH))));
+  t.width = static_cast<int>(longest) * kCellW * s;
+  t.height = static_cast<int>(lines) * kCellH * s;
+  t.pixels.assign(static_cast<size_t>(t.width) * static_cast<size_t>(t.height), 0);
   auto byte = [](float v) { return static_cast<uint32_t>(std::lround(Clamp01(v) * 255.0f)); };
   uint32_t ink = byte(colour.r) | byte(colour.g) << 8 | byte(colour.b) << 16 | byte(colour.a) << 24;
-  for (size_t li = 0; li < lines.size(); ++li) {
-    for (size_t ci = 0; ci < lines[li].size(); ++ci) {
-      const uint8_t* rows = GlyphRows(lines[li][ci]);
-      for (int gy = 0; gy < 7; ++gy)
-        for (int gx = 0; gx < 5; ++gx) {
-          if (!(rows[gy] & (0x10 >> gx))) continue;
-          int x0 = (static_cast<int>(ci) * kCellW + gx) * s;
-          int y0 = (static_cast<int>(li) * kCellH + 1 + gy) * s;
-          for (int y = y0; y < y0 + s; ++y)
-            for (int x = x0; x < x0 + s; ++x) t->pixels[static_cast<size_t>(y) * static_cast<size_t>(t->width) + static_cast<size_t>(x)] = ink;
-        }
-    }
-  }
-  return t;
+  ForEachCell(utf8, lines, longest, [&](size_t li, size_t ci, char32_t c) {
+    const uint8_t* rows = GlyphRows(c);
+    for (int gy = 0; gy < 7; ++gy)
+      for (int gx = 0; gx < 5; ++gx) {
+        if (!(rows[gy] & (0x10 >> gx))) continue;
+        int x0 = (static_cast<int>(ci) * kCellW + gx) * s;
+        int y0 = (static_cast<int>(li) * kCellH + 1 + gy) * s;
+        for (int y = y0; y < y0 + s; ++y)
+          for (int x = x0; x < x0 + s; ++x) t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)] = ink;
+      }
+  });
 }
 
 namespace {
@@ -119,6 +126,12 @@ const FontChain& LabelFonts() { return UiFontChain(); }
 uint64_t LabelFontsIdentity() { return UiFontChainGeneration(); }
 
 std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align) {
+  auto t = std::make_shared<Texture>();
+  RasterizeLabelInto(*t, utf8, pixelSize, bold, maxWidth, align);
+  return t;
+}
+
+void RasterizeLabelInto(Texture& t, const std::string& utf8, int pixelSize, bool bold, int maxWidth, int align) {
   const FontChain& chain = LabelFonts();
   if (!chain.empty()) {
     TextRasterStyle style;
@@ -126,11 +139,11 @@ std::shared_ptr<Texture> RasterizeLabel(const std::string& utf8, int pixelSize, 
     style.bold = bold;
     style.maxWidth = maxWidth;
     style.align = align == 1 ? TextAlign::Center : align == 2 ? TextAlign::Right : TextAlign::Left;
-    std::shared_ptr<Texture> t = RasterizeText(utf8, chain, Color::White(), style);
-    if (t && t->width > 0 && t->height > 0) return t;
+    RasterizeTextInto(t, utf8, chain, Color::White(), style);
+    if (t.width > 0 && t.height > 0) return;
   }
   // No system font at all: our bitmap font still shows digits and Latin letters.
-  return RasterizeBitmapText(utf8, pixelSize, Color::White());
+  RasterizeBitmapTextInto(t, utf8, pixelSize, Color::White());
 }
 
 }  // namespace engine

@@ -30,6 +30,12 @@ std::string EncodeUtf8(std::u32string_view text) {
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
+  DecodeUtf8(s, out);
+  return out;
+}
+
+void DecodeUtf8(std::string_view s, std::u32string& out) {
+  out.clear();
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
@@ -72,7 +78,6 @@ std::u32string DecodeUtf8(std::string_view s) {
     else out += kReplacementCharacter;  // the maximal subpart: the bytes taken so far, not the one that broke it
     i = j;
   }
-  return out;
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@ namespace engine {
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 std::u32string DecodeUtf8(std::string_view utf8);
+void DecodeUtf8(std::string_view utf8, std::u32string& out);  // into `out`, replacing what it held
 // Surrogates and values past U+10FFFF are written as U+FFFD.
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
