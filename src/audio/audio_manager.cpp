@@ -22,7 +22,9 @@ void AudioManager::OnDisable() { subscriptions_.Clear(); }
 void AudioManager::OnDestroy() { engine::ReleaseSingleInstance(this, instance); }
 
 void AudioManager::Remember(const std::string& name) {
-  if (requested_.size() >= kMaxRequests) requested_.pop_front();
+  // A list of a fixed size rather than a queue, whose blocks come and go as names pass through.
+  if (requested_.capacity() < kMaxRequests) requested_.reserve(kMaxRequests);
+  if (requested_.size() >= kMaxRequests) requested_.erase(requested_.begin());
   requested_.push_back(name);
 }
 

@@ -2,7 +2,6 @@
 // the music at once, the sound switch silences later effects (those already playing finish).
 #pragma once
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ class AudioManager : public engine::Component {
   bool IsSoundOn() const { return isSoundOn; }
   bool IsBgmOn() const { return isBgmOn; }
   // The last names asked of PlaySFX and PlayBGM, oldest first, whether or not they played.
-  const std::deque<std::string>& Requested() const { return requested_; }
+  const std::vector<std::string>& Requested() const { return requested_; }
   // How many times a tune was drawn from the game's random stream (which also deals the pieces):
   // a replay of a window's game draws as many before its board starts.
   int TunesDrawn() const { return tunesDrawn_; }
@@ -60,7 +59,7 @@ class AudioManager : public engine::Component {
   bool isSoundOn = true;
   bool isBgmOn = true;
   std::string m_PrevBGM;  // kept from the original layout, never read
-  std::deque<std::string> requested_;
+  std::vector<std::string> requested_;  // kept to its bound in the memory it starts with
   int tunesDrawn_ = 0;
   engine::Subscriptions subscriptions_;
 };

@@ -50,6 +50,13 @@ void QuietAlsa() {
 
 // ------------------------------------------------------------------ null device
 
+// The play log is kept within its bound in the memory it starts with; voices grow past the first
+// ones only for a scene with more sources than that.
+NullAudioBackend::NullAudioBackend() {
+  plays_.reserve(kMaxPlays);
+  voices_.reserve(kVoicesAtStart);
+}
+
 VoiceId NullAudioBackend::CreateVoice() {
   for (size_t i = 0; i < voices_.size(); ++i) {
     if (!voices_[i].live) {

@@ -70,6 +70,7 @@ struct AudioPlay {
 
 class NullAudioBackend : public AudioBackend {
  public:
+  NullAudioBackend();
   std::string_view name() const override { return "null"; }
   VoiceId CreateVoice() override;
   void ReleaseVoice(VoiceId voice) override;
@@ -96,6 +97,7 @@ class NullAudioBackend : public AudioBackend {
     std::string clip;
   };
   static constexpr size_t kMaxPlays = 1024;
+  static constexpr size_t kVoicesAtStart = 64;
   const Voice* Find(VoiceId voice) const;
   std::vector<Voice> voices_;
   std::vector<AudioPlay> plays_;

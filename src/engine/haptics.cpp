@@ -18,6 +18,7 @@ std::vector<int>& CallList() {
 void Haptics::Vibrate(int milliseconds) {
   Log::Info("haptics: vibrate {} ms", milliseconds);
   std::vector<int>& calls = CallList();
+  if (calls.capacity() < kMaxCalls) calls.reserve(kMaxCalls);  // then it never grows
   if (calls.size() >= kMaxCalls) calls.erase(calls.begin(), calls.begin() + kMaxCalls / 2);
   calls.push_back(milliseconds);
 }

@@ -96,6 +96,10 @@ bool SdlBackend::Open(std::string* why) {
   if (options_.fitDisplay) FitToDisplay();
 #endif
   cache_ = std::make_unique<SdlDrawCache>();
+  // Room for the draws of a full board with its effects and interface, so frames of play do not
+  // grow the lists as the board fills.
+  for (std::vector<DrawCommand>* list : {&commands_, &previous_}) list->reserve(kDrawsAtStart);
+  for (std::vector<std::pair<int, int>>* list : {&rows_, &previousRows_}) list->reserve(kDrawsAtStart);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   const int threads = 1;  // the single-threaded page paints on its one thread
 #else

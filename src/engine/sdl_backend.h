@@ -190,6 +190,7 @@ class SdlBackend : public FrameBackend {
   SDL_Renderer* renderer_ = nullptr;   // SDL's software renderer on the frame
   std::unique_ptr<SdlDrawCache> cache_;
   std::unique_ptr<BandPainter> painter_;
+  static constexpr size_t kDrawsAtStart = 512;
   std::vector<DrawCommand> commands_;
   // What the last frame drew, to repaint only what changed, and the static layer.
   std::vector<DrawCommand> previous_;

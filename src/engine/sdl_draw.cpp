@@ -393,12 +393,13 @@ void SdlBackend::Render() {
 // Sorting: sorting order, then (when the camera asks for it) farther first, then creation order.
 void SdlBackend::DrawWorld() {
   Camera* cam = Camera::main();
-  static std::vector<SpriteRenderer*> all;
   struct Item {
     SpriteRenderer* r;
     float z;
   };
+  static std::vector<SpriteRenderer*> all;
   static std::vector<Item> items;
+  if (all.capacity() < kDrawsAtStart) all.reserve(kDrawsAtStart), items.reserve(kDrawsAtStart);
   all.clear();
   items.clear();
   engine_.FindObjectsOfType<SpriteRenderer>(all);

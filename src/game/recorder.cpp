@@ -17,6 +17,7 @@ Records& State() {
 }
 template <typename T, typename V>
 void Keep(std::vector<T>& list, V&& value) {
+  if (list.capacity() < Recorder::kKeep) list.reserve(Recorder::kKeep);  // then it never grows
   if (list.size() >= Recorder::kKeep) list.erase(list.begin());
   list.emplace_back(std::forward<V>(value));
 }
