@@ -168,6 +168,7 @@ const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const void* label, cons
       TextMap::node_type node = std::move(spareTexts_.back());
       spareTexts_.pop_back();
       node.key() = label;
+      node.mapped().rasters = 0;  // another label's now
       it = texts_.insert(std::move(node)).position;
     }
   }
@@ -175,14 +176,14 @@ const std::shared_ptr<Texture>& SdlDrawCache::TextRaster(const void* label, cons
   const uint64_t fonts = LabelFontsIdentity();
   if (!e.raster || e.text != utf8 || e.pixelSize != pixelSize || e.bold != bold || e.maxWidth != maxWidth ||
       e.align != align || e.fonts != fonts) {
-    const bool again = e.raster != nullptr;
-    if (!again) e.raster = std::make_shared<Texture>();
+    if (!e.raster) e.raster = std::make_shared<Texture>();
     Texture& t = *e.raster;
     RasterizeLabelInto(t, utf8, pixelSize, bold, maxWidth, align);
-    // A label that changed is likely to change again, and grow (a score gaining a digit): its
-    // raster gets room for a line as wide as its box, or twice its width when it has none, so
-    // the next texts fit in the memory it has (its conversion takes the same room).
-    if (again) {
+    // A label that keeps changing (not one drawn again once for a new language) is likely to
+    // change again, and grow (a score gaining a digit): its raster gets room for a line as wide
+    // as its box, or twice its width when it has none, so the next texts fit in the memory it
+    // has (its conversion takes the same room).
+    if (++e.rasters >= 3) {
       const int room = maxWidth > 0 ? std::max(maxWidth, t.width) : 2 * t.width;
       t.pixels.reserve(static_cast<size_t>(room) * static_cast<size_t>(t.height));
     }

@@ -146,6 +146,7 @@ class SdlDrawCache {
     bool bold = false;
     uint64_t fonts = 0;
     int64_t lastUsed = 0;
+    int rasters = 0;  // drawn for this label so far
   };
   using TextMap = std::unordered_map<const void*, TextEntry>;
 
