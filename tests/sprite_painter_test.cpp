@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/paint_threads.h"
@@ -213,5 +214,39 @@ TEST(SpritePainter, TheKeptLayerGivesTheBytesOfDrawingItAgain) {
     size_t listed = 0;
     for (const std::vector<engine::LayerRun>& band : runs) listed += band.size();
     EXPECT_GT(listed, 40u) << "the backdrop's flat rows are filled, not copied";
+  }
+}
+
+// The painter finds a row's ends from products by the steps' reciprocals, and from quotients
+// only where a product lies too near a whole pixel: the rows must be the reference path's, which
+// divides throughout. Many small placements (turns on and a hair off the axes, where the steps
+// are nearly flat, mirrored, sub-pixel pivots), each drawn both ways over the same frame.
+TEST(SpritePainter, RowEndsFromProductsAreTheQuotientsEnds) {
+  constexpr int kSize = 16, kPitch = kSize + 1;
+  std::vector<uint32_t> texels(kPitch * (kSize + 1), 0);
+  // Ink up to the right and bottom edges, where a pixel too many shows; clear margins left and top.
+  for (int y = 3; y < kSize; ++y)
+    for (int x = 2; x < kSize; ++x) texels[static_cast<size_t>(y * kPitch + x)] = 0xFF000000u | static_cast<uint32_t>(x * 16 + y);
+  int cellPitch = 0;
+  const std::vector<uint32_t> cells = engine::TexelCells(texels.data(), kPitch, kSize, kSize, cellPitch);
+  const engine::TexelImage img{texels.data(), kPitch, false, 3, 2, 3, kSize, kSize, cells.data(), cellPitch};
+  const float turns[] = {0.0f, 1.5707964f, 3.1415927f, -1.5707964f, 1e-7f, 1.5707964f + 1e-6f, 0.5f, 2.0f};
+  std::mt19937 random(7);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  for (int i = 0; i < 4000; ++i) {
+    TexelPlacement p;
+    p.pivotX = uniform(-8, 56), p.pivotY = uniform(-8, 56), p.pivotU = uniform(0, kSize), p.pivotV = uniform(0, kSize);
+    p.pixelsPerTexelX = uniform(0.2f, 3) * (i % 3 == 0 ? -1 : 1), p.pixelsPerTexelY = uniform(0.2f, 3);
+    p.rotationRadians = i % 2 ? turns[i / 2 % 8] : uniform(-4, 4);
+    if (i % 5 == 0) p.pivotX = std::round(p.pivotX) + 0.5f, p.pixelsPerTexelX = p.pixelsPerTexelY = 1;  // ends on whole pixels
+    std::vector<uint32_t> reference(48 * 48);
+    for (size_t j = 0; j < reference.size(); ++j) reference[j] = 0xFF000000u | static_cast<uint32_t>(j * 2654435761u >> 8);
+    std::vector<uint32_t> quick = reference;
+    engine::TexelTarget a{reference.data(), 48, 0, 0, 48, 48}, b{quick.data(), 48, 0, 0, 48, 48};
+    engine::SetFourPixelSprites(false);
+    engine::DrawTexels(img, {0, 0, kSize, kSize}, p, {}, a);
+    engine::SetFourPixelSprites(true);
+    engine::DrawTexels(img, {0, 0, kSize, kSize}, p, {}, b);
+    ASSERT_EQ(reference, quick) << "placement " << i;
   }
 }

@@ -300,6 +300,36 @@ template <bool Plain, bool Opaque = false>
   for (; k < e; ++k) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + k * su, v + k * sv, out + k, shade);
 }
 
+// Narrows [kLo, kHi) to the pixels k with lo <= start + k step < hi. Exact: the ends are the
+// quotients (lo - start) / step and (hi - start) / step. Else products by `inv`, 1 / step, which
+// lie within 4.5e-16 of the quotients' size of them (three roundings): see Settled.
+[[gnu::always_inline]] inline void Narrow(double start, double step, double inv, double lo, double hi, bool exact,
+                                          double& kLo, double& kHi) {
+  if (std::fabs(step) < 1e-12) {
+    if (start < lo || start >= hi) kHi = -1;
+    return;
+  }
+  double a = exact ? (lo - start) / step : (lo - start) * inv, b = exact ? (hi - start) / step : (hi - start) * inv;
+  if (a > b) std::swap(a, b);
+  kLo = std::max(kLo, a);
+  kHi = std::min(kHi, b);
+}
+
+// `end` (a rounding that never decreases) of a row's end `k`, into `out`. From products, k lies
+// within 4.5e-16 |k| of the quotient it stands for (so does a max or min of several, as the
+// constants among them are exact): where `end` gives one value at both sides of 2e-15 |k|
+// around k, that is the quotient's value too. Else false: the row takes the quotients.
+template <class End>
+[[gnu::always_inline]] inline bool Settled(double k, End end, bool exact, double& out) {
+  if (exact) {
+    out = end(k);
+    return true;
+  }
+  const double e = 2e-15 * std::fabs(k);
+  out = end(k - e);
+  return out == end(k + e);
+}
+
 // Rounds half away from zero, as llround does, without the library call a row.
 [[gnu::always_inline]] inline int64_t Fixed16(double v) {
   double x = v * 65536.0;
@@ -370,29 +400,28 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
   const bool hasClear = !img.opaque && (inkU0 > -1.5 || inkV0 > -1.5 || inkU1 < W + 1.5 || inkV1 < Hh + 1.5);
   if (!img.opaque && (img.inkX0 >= img.inkX1 || img.inkY0 >= img.inkY1)) return;  // nothing but clear texels
 
+  // The steps' reciprocals, for the rows' ends (below); the reference path divides throughout.
+  const double invDudx = std::fabs(dudx) < 1e-12 ? 0 : 1.0 / dudx, invDvdx = std::fabs(dvdx) < 1e-12 ? 0 : 1.0 / dvdx;
+  const bool exactEnds = !gFourAtOnce;
   for (int y = y0; y < y1; ++y) {
     double oy = y + 0.5 - at.pivotY, ox = x0 + 0.5 - at.pivotX;
     double u = at.pivotU + ox * dudx + oy * dudy;
     double v = at.pivotV + ox * dvdx + oy * dvdy;
     // The span of this row inside the sprite: 0 <= u + k dudx < W and 0 <= v + k dvdx < H.
-    double kLo = 0, kHi = x1 - x0;
-    auto limit = [&](double start, double step, double size) __attribute__((always_inline)) {
-      if (std::fabs(step) < 1e-12) {
-        if (start < 0 || start >= size) kHi = -1;
-        return;
-      }
-      double a = (0 - start) / step, b = (size - start) / step;
-      if (a > b) std::swap(a, b);
-      kLo = std::max(kLo, a);
-      kHi = std::min(kHi, b);
+    // Products first; a row whose end lies too near a whole pixel for them takes the quotients.
+    auto span = [&](bool exact, double& k0, double& k1) __attribute__((always_inline)) {
+      double kLo = 0, kHi = x1 - x0;
+      Narrow(u, dudx, invDudx, 0, W, exact, kLo, kHi);
+      Narrow(v, dvdx, invDvdx, 0, Hh, exact, kLo, kHi);
+      auto end = [](double k) { return std::ceil(k - 1e-9); };
+      return Settled(kLo, end, exact, k0) && Settled(kHi, end, exact, k1);
     };
-    limit(u, dudx, W);
-    limit(v, dvdx, Hh);
-    // An empty span can have its ends far outside any int (a nearly flat step): skip it before
-    // the cast, as the test below would.
-    if (!(kLo < kHi)) continue;
-    int k0 = static_cast<int>(std::ceil(kLo - 1e-9)), k1 = static_cast<int>(std::ceil(kHi - 1e-9));
-    if (k0 >= k1) continue;
+    double d0 = 0, d1 = 0;
+    if (!span(exactEnds, d0, d1)) span(true, d0, d1);
+    // Empty: its ends can lie far outside any int (a nearly flat step); skipped before the cast.
+    // Else both lie in [0, x1 - x0].
+    if (!(d0 < d1)) continue;
+    int k0 = static_cast<int>(d0), k1 = static_cast<int>(d1);
     // 16.16 fixed point along the span.
     const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
     int64_t fu = Fixed16(u + k0 * dudx), fv = Fixed16(v + k0 * dvdx);
@@ -401,24 +430,19 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
     // and the next), and stepped to in fixed point, so every pixel drawn gets the bytes it gets
     // from the whole span.
     if (hasClear) {
-      kLo = k0, kHi = k1;
-      auto ink = [&](double start, double step, double lo, double hi) __attribute__((always_inline)) {
-        if (std::fabs(step) < 1e-12) {
-          if (start < lo || start >= hi) kHi = -1;
-          return;
-        }
-        double a = (lo - start) / step, b = (hi - start) / step;
-        if (a > b) std::swap(a, b);
-        kLo = std::max(kLo, a);
-        kHi = std::min(kHi, b);
-      };
-      ink(u, dudx, inkU0, inkU1);
-      ink(v, dvdx, inkV0, inkV1);
       // Clamped to the span before the cast: a nearly flat step puts the ink's edges far
       // outside any int (the same cut, without overflowing the conversion).
       const double lo = k0, hi = k1;
-      const int t0 = static_cast<int>(std::floor(std::clamp(kLo, lo, hi)));
-      const int t1 = static_cast<int>(std::ceil(std::clamp(kHi, lo, hi)));
+      auto cut = [&](bool exact, double& t0, double& t1) __attribute__((always_inline)) {
+        double kLo = lo, kHi = hi;
+        Narrow(u, dudx, invDudx, inkU0, inkU1, exact, kLo, kHi);
+        Narrow(v, dvdx, invDvdx, inkV0, inkV1, exact, kLo, kHi);
+        return Settled(kLo, [&](double k) { return std::floor(std::clamp(k, lo, hi)); }, exact, t0) &&
+               Settled(kHi, [&](double k) { return std::ceil(std::clamp(k, lo, hi)); }, exact, t1);
+      };
+      double c0 = 0, c1 = 0;
+      if (!cut(exactEnds, c0, c1)) cut(true, c0, c1);
+      const int t0 = static_cast<int>(c0), t1 = static_cast<int>(c1);
       if (t0 >= t1) continue;
       fu += (t0 - k0) * su;
       fv += (t0 - k0) * sv;
