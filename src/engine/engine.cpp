@@ -20,11 +20,14 @@ Engine::Engine() {
   clock_ = std::make_unique<SystemClock>();
   active_ = std::make_unique<Scene>("Untitled");
   persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
+  // Room for a full board and its effects, so that play never grows these lists.
   updaters_.reserve(1024);
-  lateUpdaters_.reserve(256);
-  fixedUpdaters_.reserve(256);
-  starts_.reserve(256);
-  startsRunning_.reserve(256);
+  lateUpdaters_.reserve(1024);
+  fixedUpdaters_.reserve(1024);
+  starts_.reserve(1024);
+  startsRunning_.reserve(1024);
+  awakenQueue_.reserve(256);
+  awakening_.reserve(256);
 }
 
 Engine::~Engine() {
@@ -221,7 +224,10 @@ Engine::BuildScope::~BuildScope() { Engine::Current()->CloseBuild(); }
 
 void Engine::CloseBuild() {
   if (--buildDepth_ > 0) return;
+  // The hooks may build again: a nested close takes the queue it finds then. The spare list
+  // goes back when it is idle, so that every build does not make a fresh one.
   std::vector<GameObject*> queue;
+  queue.swap(awakening_);
   queue.swap(awakenQueue_);
   for (GameObject* obj : queue) obj->building_ = false;
   for (GameObject* obj : queue) {
@@ -229,6 +235,8 @@ void Engine::CloseBuild() {
     // Children are in the queue themselves: wake only this object's components.
     WakeAndEnableAll(obj);
   }
+  queue.clear();
+  if (queue.capacity() > awakening_.capacity()) awakening_.swap(queue);
 }
 
 GameObject* Engine::Instantiate(const Template& t, Transform* parent) {

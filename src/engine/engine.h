@@ -171,6 +171,7 @@ class Engine {
   std::vector<Component*> starts_, startsRunning_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<GameObject*> awakenQueue_;
+  std::vector<GameObject*> awakening_;  // the spare list CloseBuild swaps in
   int buildDepth_ = 0;
   int hookDepth_ = 0;
   bool quitRequested_ = false;

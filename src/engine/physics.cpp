@@ -118,6 +118,8 @@ PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.
   matrix_.fill(0xFFFFFFFFu);
   pending_.reserve(512);
   delivering_.reserve(1024);
+  bodies_.reserve(512);
+  colliders_.reserve(256);
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -66,6 +66,7 @@ struct Collision2D {
 // disable.
 class Rigidbody2D : public Component {
  public:
+  Rigidbody2D() { colliders_.reserve(2); }  // a piece's two shapes join without growing the list
   ~Rigidbody2D() override;
   void Awake() override;
   void OnEnable() override;

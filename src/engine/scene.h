@@ -13,7 +13,7 @@ class GameObject;
 
 class Scene {
  public:
-  explicit Scene(std::string name) : name_(std::move(name)) {}
+  explicit Scene(std::string name) : name_(std::move(name)) { objects_.reserve(1024); }
   const std::string& name() const { return name_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   GameObject* Find(const std::string& name) const;  // first root-level or nested object by name

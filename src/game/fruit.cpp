@@ -71,6 +71,7 @@ int Fruit::GetScore(FruitKind kind) {
 // ------------------------------------------------------------------ lifecycle
 
 void Fruit::Awake() {
+  if (activatedFruits_.capacity() < kBoardRoom) activatedFruits_.reserve(kBoardRoom);
   if (!rigid) rigid = GetComponent<engine::Rigidbody2D>();
   if (!circleCollider) circleCollider = GetComponent<engine::CircleCollider2D>();
   if (!boxCollider) boxCollider = GetComponent<engine::BoxCollider2D>();

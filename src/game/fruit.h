@@ -49,6 +49,7 @@ class Fruit : public engine::Component {
   static const std::array<engine::Vector2, kPieceKindCount> ZUMBLY_POS;
 
   // ---- registry of enabled pieces
+  static constexpr size_t kBoardRoom = 256;  // more than a full box holds: the list never grows in play
   static std::vector<Fruit*>& ActivatedFruits() { return activatedFruits_; }
   static engine::FlatMap<int, Fruit*>& Fruits() { return fruits_; }
   static Fruit* Find(int instanceId);

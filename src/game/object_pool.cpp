@@ -94,10 +94,14 @@ void ObjectPool::Free(engine::GameObject* obj) {
 }
 
 void ObjectPool::FreeAll() {
+  // The list is lent out for the call, so a hook that frees everything again gets its own.
   std::vector<PoolObject*> live;
+  live.swap(freeing_);
   engine::Engine::Current()->FindObjectsOfType<PoolObject>(live);
   for (PoolObject* po : live)
     if ((!po->owner_ || po->owner_ == this) && po->isActiveAndEnabled() && po->gameObject()->activeSelf()) Free(po->gameObject());
+  live.clear();
+  freeing_.swap(live);
 }
 
 const std::vector<engine::GameObject*>* ObjectPool::FreeList(ObjectPoolKind kind) const {

@@ -76,6 +76,7 @@ class ObjectPool : public engine::Component {
 
   static ObjectPool* instance_;
   std::map<int, std::vector<engine::GameObject*>> pool_;
+  std::vector<PoolObject*> freeing_;  // FreeAll's list, kept for the next call
   int created_ = 0;
 };
 
