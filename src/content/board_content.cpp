@@ -179,6 +179,7 @@ engine::Template BurstTemplate(const engine::Sprite* sprite, engine::Color color
     ps->lifetime = duration * 0.9f;
     ps->color = color;
     g->AddComponent<Effect>()->duration = duration;
+    ps->Build();  // the particles last: the ids of a burst keep the order the update order relies on
     return g;
   };
 }
@@ -214,15 +215,24 @@ engine::Template CoinTextTemplate() {
   };
 }
 
+namespace {
+// Dormant instances per kind (pieces smallest first): a little over the most of each that bot
+// games of many seeds had in use at once (13 of the smallest piece, 48 of each burst while
+// chains of merges run, 10 coins), so that play builds nothing.
+constexpr int kDormantPieces[kPieceKindCount] = {16, 14, 14, 13, 11, 8, 6, 5, 3, 2, 1};
+constexpr int kDormantClouds = 20, kDormantBursts = 48, kDormantCoins = 12, kDormantCoinTexts = 3;
+}  // namespace
+
 std::vector<ObjectPoolElement> BoardPoolElements(BoardAssets& assets, engine::GameObject* piecesParent) {
   std::vector<ObjectPoolElement> out;
-  for (int k = 0; k < kPieceKindCount; ++k) out.push_back({PieceTemplate(static_cast<FruitKind>(k), assets), piecesParent});
+  for (int k = 0; k < kPieceKindCount; ++k)
+    out.push_back({PieceTemplate(static_cast<FruitKind>(k), assets), piecesParent, kDormantPieces[k]});
   const EffectSprites& fx = assets.effectSprites;
-  out.push_back({CloudTemplate(fx, 0.5f), nullptr});                                      // CloudEffect
-  out.push_back({BurstTemplate(fx.particle, {1.0f, 0.93f, 0.55f, 1}, 3.0f, 0.6f), nullptr});  // Particle
-  out.push_back({BurstTemplate(fx.particle2, {1, 1, 1, 0.8f}, 1.8f, 0.6f), nullptr});        // Particle2
-  out.push_back({CoinTemplate(fx.coin), nullptr});
-  out.push_back({CoinTextTemplate(), nullptr});
+  out.push_back({CloudTemplate(fx, 0.5f), nullptr, kDormantClouds});                                        // CloudEffect
+  out.push_back({BurstTemplate(fx.particle, {1.0f, 0.93f, 0.55f, 1}, 3.0f, 0.6f), nullptr, kDormantBursts});  // Particle
+  out.push_back({BurstTemplate(fx.particle2, {1, 1, 1, 0.8f}, 1.8f, 0.6f), nullptr, kDormantBursts});        // Particle2
+  out.push_back({CoinTemplate(fx.coin), nullptr, kDormantCoins});
+  out.push_back({CoinTextTemplate(), nullptr, kDormantCoinTexts});
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/assert.h"
 #include "engine/log.h"
 #include "engine/input.h"
 #include "engine/render.h"
@@ -243,6 +244,73 @@ GameObject* Engine::Instantiate(const Template& t, Transform* parent) {
   if (!t) return nullptr;
   BuildScope scope;
   return t(parent);
+}
+
+// ------------------------------------------------------------------ dormant builds
+
+namespace {
+// Room for `extra` more without growing when they come (doubling while it is made ahead).
+template <typename V>
+void KeepRoom(V& v, size_t extra) {
+  const size_t need = v.size() + extra;
+  if (v.capacity() < need) v.reserve(std::max(need, v.capacity() * 2));
+}
+}  // namespace
+
+DormantObject::~DormantObject() {
+  while (!objects_.empty()) objects_.pop_back();  // children (made later) before their parents
+}
+
+void DormantObject::Add(std::unique_ptr<GameObject> obj, Transform* parent) {
+  GameObject* raw = obj.get();
+  raw->dormant_ = this;
+  raw->building_ = true;  // no hook runs before the wake
+  Transform* outside = nullptr;
+  if (parent && parent->gameObject()->dormant_ == this) {
+    raw->transform_.SetParent(parent);
+  } else if (parent) {
+    outside = parent;
+    KeepRoom(parent->children_, static_cast<size_t>(++parent->dormantChildren_));
+  }
+  KeepRoom(raw->scene_->objects_, ++raw->scene_->dormantObjects_);
+  steps_.push_back({raw, nullptr, outside});
+  objects_.push_back(std::move(obj));
+}
+
+std::unique_ptr<DormantObject> Engine::BuildDormant(const std::function<GameObject*()>& build) {
+  if (!build) return nullptr;
+  if (!ENGINE_ASSERT(!dormantBuild_, "dormant builds do not nest")) return nullptr;
+  auto d = std::make_unique<DormantObject>();
+  dormantBuild_ = d.get();
+  GameObject* root = build();
+  dormantBuild_ = nullptr;
+  if (!root || root->dormant_ != d.get()) return nullptr;
+  d->root_ = root;
+  return d;
+}
+
+GameObject* Engine::Wake(std::unique_ptr<DormantObject> d) {
+  if (!d) return nullptr;
+  BuildScope scope;  // the hooks run as the scope of a fresh build closes
+  size_t made = 0;
+  for (const DormantObject::Step& s : d->steps_) {
+    if (s.component) {
+      s.component->instanceId_ = NextInstanceId();
+      continue;
+    }
+    GameObject* g = s.object;
+    g->instanceId_ = NextInstanceId();
+    g->dormant_ = nullptr;
+    // It joins the scene it was built in (the scene or parent current then).
+    if (g->scene_->dormantObjects_ > 0) --g->scene_->dormantObjects_;
+    g->scene_->objects_.push_back(std::move(d->objects_[made++]));
+    if (s.outsideParent) {
+      --s.outsideParent->dormantChildren_;
+      g->transform_.SetParent(s.outsideParent);
+    }
+    QueueAwaken(g);
+  }
+  return d->root_;
 }
 
 // ------------------------------------------------------------------ destruction

@@ -53,6 +53,38 @@ struct ScreenState {
   Rect safeArea{0, 0, 1080, 1920};
 };
 
+// An object built ahead of need (Engine::BuildDormant): all of its memory is made (its objects,
+// their components and lists) but the engine does not know it yet. It has no instance ids, no
+// hook has run, it is in no scene's list and under no parent outside itself, and it has no body
+// in the physics. Engine::Wake turns it into exactly what a fresh build would make at that
+// moment: same ids in the same order, same hooks. Freed with this record unless woken.
+class DormantObject {
+ public:
+  DormantObject() = default;
+  ~DormantObject();
+  DormantObject(const DormantObject&) = delete;
+  DormantObject& operator=(const DormantObject&) = delete;
+
+  GameObject* root() const { return root_; }
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  // What a fresh build would have told the engine, in its order: an object made (its parent when
+  // that is outside this build) or a component added.
+  struct Step {
+    GameObject* object = nullptr;
+    Component* component = nullptr;
+    Transform* outsideParent = nullptr;
+  };
+  void Add(std::unique_ptr<GameObject> obj, Transform* parent);
+  void Add(Component* c) { steps_.push_back({nullptr, c, nullptr}); }
+
+  std::vector<Step> steps_;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // in the order they were made
+  GameObject* root_ = nullptr;
+};
+
 class Engine {
  public:
   Engine();
@@ -101,6 +133,15 @@ class Engine {
   // Builds the template inside a build scope; the new object belongs to the current scene (the
   // pointer is borrowed). `parent` is borrowed. Null for an empty template.
   GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
+  // Runs `build` (which makes objects as a template does, and returns the root) dormant: see
+  // DormantObject. Null when it returns null. Parents it names outside itself must outlive the
+  // record or its wake, and the record must not outlive the scene it was built in: it is woken
+  // into that scene. Dormant builds do not nest.
+  std::unique_ptr<DormantObject> BuildDormant(const std::function<GameObject*()>& build);
+  // What Instantiate of the same build would do now, with the memory already there: the ids are
+  // taken, the objects join their scene and parents, and the hooks run when this returns.
+  // Returns the root (null for a null record).
+  GameObject* Wake(std::unique_ptr<DormantObject> dormant);
   template <typename T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
   template <typename T>
@@ -127,6 +168,7 @@ class Engine {
  private:
   friend class GameObject;
   friend class Component;
+  friend class DormantObject;
   int NextInstanceId() { return ++lastInstanceId_; }  // objects and components share the count
   // The one way into a component's life: wakes it if it never woke, then runs its enabled hook
   // if it is switched on and not enabled yet (and queues its Start). False when the object left
@@ -149,6 +191,10 @@ class Engine {
   void CloseBuild();
   void QueueAwaken(GameObject* obj) { awakenQueue_.push_back(obj); }
   void ForEachLiveComponent(const std::function<void(Component*)>& fn);
+  // Calls visit(T*) for each component of type T in the scenes, in scene order, until it says
+  // false.
+  template <typename T, typename F>
+  void VisitObjectsOfType(bool includeInactive, F&& visit) const;
 
   static Engine* current_;
   TimeState time_;
@@ -173,6 +219,7 @@ class Engine {
   std::vector<GameObject*> awakenQueue_;
   std::vector<GameObject*> awakening_;  // the spare list CloseBuild swaps in
   int buildDepth_ = 0;
+  DormantObject* dormantBuild_ = nullptr;  // the dormant build running, if any
   int hookDepth_ = 0;
   bool quitRequested_ = false;
   int lastInstanceId_ = 0;
@@ -180,22 +227,40 @@ class Engine {
 
 template <typename T>
 void Engine::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+  // Room for one per object, dormant ones included: a list kept from call to call (the draw's)
+  // then stops growing once made, however many of them play wakes.
+  size_t room = out.size();
+  for (const Scene* s : {active_.get(), persistent_.get()})
+    if (s) room += s->objects().size() + s->dormantObjects();
+  if (out.capacity() < room) out.reserve(room);
+  VisitObjectsOfType<T>(includeInactive, [&out](T* t) {
+    out.push_back(t);
+    return true;
+  });
+}
+
+template <typename T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
+  T* found = nullptr;
+  VisitObjectsOfType<T>(includeInactive, [&found](T* t) {
+    found = t;
+    return false;
+  });
+  return found;
+}
+
+template <typename T, typename F>
+void Engine::VisitObjectsOfType(bool includeInactive, F&& visit) const {
   for (const Scene* s : {active_.get(), persistent_.get()}) {
     if (!s) continue;
     for (const auto& obj : s->objects()) {
       if (obj->destroyed()) continue;
       if (!includeInactive && !obj->activeInHierarchy()) continue;
       for (const auto& c : obj->components())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c.get()))
+          if (!visit(t)) return;
     }
   }
-}
-
-template <typename T>
-T* Engine::FindObjectOfType(bool includeInactive) const {
-  std::vector<T*> all;
-  FindObjectsOfType<T>(all, includeInactive);
-  return all.empty() ? nullptr : all.front();
 }
 
 }  // namespace engine

@@ -134,8 +134,7 @@ void Component::StopCoroutine(RoutineId id) { Engine::Current()->routines().Stop
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(std::string name, Scene* scene)
-    : name_(std::move(name)), scene_(scene), transform_(this), instanceId_(Engine::Current()->NextInstanceId()) {}
+GameObject::GameObject(std::string name, Scene* scene) : name_(std::move(name)), scene_(scene), transform_(this) {}
 
 GameObject::~GameObject() {
   // Components go in reverse order, so colliders leave before the body that holds them.
@@ -147,6 +146,13 @@ GameObject* GameObject::Create(const std::string& name, Transform* parent, bool 
   Scene* scene = parent ? parent->gameObject()->scene() : e->activeScene();
   auto obj = std::make_unique<GameObject>(name, scene);
   GameObject* raw = obj.get();
+  // Inside a dormant build, or under a dormant object: dormant too.
+  if (DormantObject* d = parent && parent->gameObject()->dormant_ ? parent->gameObject()->dormant_ : e->dormantBuild_) {
+    raw->activeSelf_ = active;
+    d->Add(std::move(obj), parent);
+    return raw;
+  }
+  raw->instanceId_ = e->NextInstanceId();
   scene->objects_.push_back(std::move(obj));
   if (parent) raw->transform_.SetParent(parent);
   raw->activeSelf_ = active;
@@ -179,10 +185,14 @@ void GameObject::Attach(std::unique_ptr<Component> c, uint8_t hooks) {
   Engine* e = Engine::Current();
   Component* raw = c.get();
   raw->gameObject_ = this;
-  raw->instanceId_ = e->NextInstanceId();
   raw->hooks_ = hooks & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate);
   raw->stayHooks_ = hooks & (kHookCollisionStay | kHookTriggerStay);
   components_.push_back(std::move(c));
+  if (dormant_) {
+    dormant_->Add(raw);  // its id waits for the wake
+    return;
+  }
+  raw->instanceId_ = e->NextInstanceId();
   if (building_ || !activeInHierarchy()) return;
   e->WakeAndEnable(raw);
 }

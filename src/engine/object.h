@@ -22,6 +22,7 @@ namespace engine {
 class GameObject;
 class Component;
 class Scene;
+class DormantObject;
 class Collider2D;
 struct Collision2D;
 
@@ -69,6 +70,7 @@ class Transform {
   friend class PhysicsWorld;
   friend class Rigidbody2D;
   friend class Collider2D;
+  friend class DormantObject;
   void MarkDirty(bool scaleChanged);
   void ClearPoseDirty() { poseDirty_ = false; }
   // The physics writes a simulated pose back without marking it dirty.
@@ -77,6 +79,7 @@ class Transform {
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  int dormantChildren_ = 0;  // dormant objects that will hang here when woken: room is kept
   Vector3 localPosition_{};
   Vector3 localEulerAngles_{};
   Vector3 localScale_{1, 1, 1};
@@ -234,12 +237,15 @@ class GameObject {
   static void DontDestroyOnLoad(GameObject* obj);
   bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
   bool destroyed() const { return destroyed_; }
+  // Built ahead of need and not woken yet (see DormantObject).
+  bool dormant() const { return dormant_ != nullptr; }
 
  private:
   friend class Engine;
   friend class Transform;
   friend class Scene;
   friend class Component;
+  friend class DormantObject;
   void Attach(std::unique_ptr<Component> c, uint8_t hooks);
   void Activate();    // runs creation/enabled hooks down the hierarchy that is now active
   void Deactivate();  // runs disabled hooks and stops routines down the hierarchy
@@ -248,7 +254,8 @@ class GameObject {
   Scene* scene_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
-  int instanceId_;
+  DormantObject* dormant_ = nullptr;  // the build it belongs to until it is woken
+  int instanceId_ = 0;
   int layer_ = 0;
   bool activeSelf_ = true;
   bool dontDestroyOnLoad_ = false;

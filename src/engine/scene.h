@@ -17,12 +17,15 @@ class Scene {
   const std::string& name() const { return name_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   GameObject* Find(const std::string& name) const;  // first root-level or nested object by name
+  size_t dormantObjects() const { return dormantObjects_; }  // built ahead, joining when woken
 
  private:
   friend class Engine;
   friend class GameObject;
+  friend class DormantObject;
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  size_t dormantObjects_ = 0;  // dormant objects that will join this scene when woken: room is kept
 };
 
 // A template ("prefab"): builds a fresh object under the given parent; nullptr when it fails.

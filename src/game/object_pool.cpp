@@ -1,5 +1,6 @@
 #include "game/object_pool.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/assert.h"
@@ -31,11 +32,11 @@ void ObjectPool::OnDestroy() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-engine::GameObject* ObjectPool::MakeInstance(int kind) {
-  if (kind < 0 || kind >= static_cast<int>(objects.size())) return nullptr;
+engine::GameObject* ObjectPool::Build(int kind) {
   const ObjectPoolElement& e = objects[static_cast<size_t>(kind)];
-  engine::Transform* under = e.Parent ? e.Parent->transform() : nullptr;
-  engine::GameObject* obj = engine::Engine::Current()->Instantiate(e.GameObject, under);
+  if (!e.GameObject) return nullptr;
+  engine::Engine::BuildScope scope;  // the tag is on before any hook of the instance runs
+  engine::GameObject* obj = e.GameObject(e.Parent ? e.Parent->transform() : nullptr);
   if (!obj) return nullptr;
   obj->SetName(std::string(ObjectPoolKindName(static_cast<ObjectPoolKind>(kind))));
   auto* po = obj->GetComponent<PoolObject>();
@@ -43,28 +44,54 @@ engine::GameObject* ObjectPool::MakeInstance(int kind) {
   po->SetKind(static_cast<ObjectPoolKind>(kind));
   po->owner_ = this;
   po->inPool_ = true;
-  obj->SetActive(false);
-  ++created_;
   return obj;
 }
 
-std::vector<engine::GameObject*>& ObjectPool::BuildList(int kind) {
-  std::vector<engine::GameObject*> list;
+engine::GameObject* ObjectPool::MakeInstance(int kind, List& list) {
+  if (kind < 0 || kind >= static_cast<int>(objects.size())) return nullptr;
+  engine::GameObject* obj = nullptr;
+  if (!list.dormant.empty()) {
+    std::unique_ptr<engine::DormantObject> d = std::move(list.dormant.back());
+    list.dormant.pop_back();
+    obj = engine::Engine::Current()->Wake(std::move(d));
+  } else {
+    obj = Build(kind);
+  }
+  if (!obj) return nullptr;
+  obj->SetActive(false);
+  ++created_;
+  // Room for every instance of the kind to wait in the list at once.
+  const size_t made = static_cast<size_t>(++list.made);
+  if (list.free.capacity() < made) list.free.reserve(std::max(list.free.capacity() * 2, made));
+  return obj;
+}
+
+ObjectPool::List& ObjectPool::BuildList(int kind) {
+  List& list = pool_[kind];
+  if (kind >= 0 && kind < static_cast<int>(objects.size())) {
+    const int dormant = std::max(0, objects[static_cast<size_t>(kind)].Dormant);
+    list.free.reserve(static_cast<size_t>(initialCount + dormant));
+    list.dormant.reserve(static_cast<size_t>(dormant));
+    for (int i = 0; i < dormant; ++i) {
+      auto d = engine::Engine::Current()->BuildDormant([this, kind] { return Build(kind); });
+      if (!d) break;
+      list.dormant.push_back(std::move(d));
+    }
+  }
   for (int i = 0; i < initialCount; ++i) {
-    if (engine::GameObject* obj = MakeInstance(kind)) list.push_back(obj);
+    if (engine::GameObject* obj = MakeInstance(kind, list)) list.free.push_back(obj);
     else engine::Log::Warning("pool: could not make an instance of {}", ObjectPoolKindName(static_cast<ObjectPoolKind>(kind)));
   }
-  auto& slot = pool_[kind];
-  slot = std::move(list);
-  return slot;
+  return list;
 }
 
 engine::GameObject* ObjectPool::Allocate(ObjectPoolKind kind) {
   int k = static_cast<int>(kind);
   auto it = pool_.find(k);
-  std::vector<engine::GameObject*>& list = it == pool_.end() ? BuildList(k) : it->second;
+  List& pooled = it == pool_.end() ? BuildList(k) : it->second;
+  std::vector<engine::GameObject*>& list = pooled.free;
   if (list.empty()) {
-    engine::GameObject* obj = MakeInstance(k);
+    engine::GameObject* obj = MakeInstance(k, pooled);
     if (!obj) {
       engine::Log::Error("pool: kind {} has no template", static_cast<int>(kind));
       return nullptr;
@@ -89,7 +116,7 @@ void ObjectPool::Free(engine::GameObject* obj) {
   if (it == pool_.end()) return;
   po->owner_ = this;
   po->inPool_ = true;
-  it->second.push_back(obj);
+  it->second.free.push_back(obj);
   obj->SetActive(false);
 }
 
@@ -106,7 +133,12 @@ void ObjectPool::FreeAll() {
 
 const std::vector<engine::GameObject*>* ObjectPool::FreeList(ObjectPoolKind kind) const {
   auto it = pool_.find(static_cast<int>(kind));
-  return it == pool_.end() ? nullptr : &it->second;
+  return it == pool_.end() ? nullptr : &it->second.free;
+}
+
+int ObjectPool::dormantCount(ObjectPoolKind kind) const {
+  auto it = pool_.find(static_cast<int>(kind));
+  return it == pool_.end() ? 0 : static_cast<int>(it->second.dormant.size());
 }
 
 }  // namespace zumbly

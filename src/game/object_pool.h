@@ -1,12 +1,20 @@
 // One pool per board scene for every short-lived object: pieces, merge effects, coins.
 // Per kind a first-in first-out list of inactive instances; a dry list grows by one; nothing is
 // ever destroyed, so a kind's instance count is the high-water mark of its simultaneous use.
+//
+// Growing by one during play would mean building an instance then (its objects, components and
+// lists), so each kind also keeps dormant instances, built when the pool wakes: a dry list wakes
+// one of those, which takes its ids and runs its hooks just as a fresh instance would at that
+// moment, so play (the order of updates, the random draws) is the same either way. Only when
+// they are used up does a dry list build a fresh one.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/object.h"
 #include "engine/scene.h"
 
@@ -23,6 +31,7 @@ std::string_view ObjectPoolKindName(ObjectPoolKind k);
 struct ObjectPoolElement {
   engine::Template GameObject;
   engine::GameObject* Parent = nullptr;  // nullptr: the scene root
+  int Dormant = 0;                       // instances built ahead (see above)
 };
 
 class ObjectPool;
@@ -69,13 +78,20 @@ class ObjectPool : public engine::Component {
   // For tests and the HUD of the debug tools: free instances waiting in a kind's list.
   const std::vector<engine::GameObject*>* FreeList(ObjectPoolKind kind) const;
   int createdCount() const { return created_; }
+  int dormantCount(ObjectPoolKind kind) const;
 
  private:
-  std::vector<engine::GameObject*>& BuildList(int kind);
-  engine::GameObject* MakeInstance(int kind);
+  struct List {
+    std::vector<engine::GameObject*> free;
+    std::vector<std::unique_ptr<engine::DormantObject>> dormant;
+    int made = 0;  // instances handed to the game's use so far (woken or built)
+  };
+  List& BuildList(int kind);
+  engine::GameObject* Build(int kind);  // the template and the pool's tag, in one build scope
+  engine::GameObject* MakeInstance(int kind, List& list);
 
   static ObjectPool* instance_;
-  std::map<int, std::vector<engine::GameObject*>> pool_;
+  std::map<int, List> pool_;
   std::vector<PoolObject*> freeing_;  // FreeAll's list, kept for the next call
   int created_ = 0;
 };

@@ -7,8 +7,14 @@
 
 namespace zumbly {
 
-void ParticleSystem::Awake() {
+void ParticleSystem::Awake() { Build(); }
+
+void ParticleSystem::Build() {
+  if (built_) return;
+  built_ = true;
   if (!sprite || count <= 0) return;
+  particles_.reserve(static_cast<size_t>(count));
+  velocity_.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     engine::GameObject* g = engine::GameObject::Create("Particle", transform());
     g->transform()->SetLocalScale({size, size, 1});

@@ -23,6 +23,9 @@ class ParticleSystem : public engine::Component {
   int sortingOrder = 21;
   bool playOnEnable = true;
 
+  // Makes the particles (once; Awake does it when nobody did), from the fields above: a template
+  // calls it so that the particles are part of what it builds.
+  void Build();
   void Awake() override;
   void OnEnable() override;
   void Update() override;
@@ -38,6 +41,7 @@ class ParticleSystem : public engine::Component {
   std::vector<engine::Vector2> velocity_;
   float age_ = 0;
   int plays_ = 0;
+  bool built_ = false;
   bool playing_ = false;
 };
 
