@@ -33,6 +33,8 @@ class GameEventOf {
   }
 
   void AddListener(CallbackType call) { listeners_.push_back({std::move(call), 0}); }
+  // Room for `n` listeners, so that up to that many join without the list growing.
+  void Reserve(size_t n) { listeners_.reserve(n); }
   engine::Subscription Subscribe(CallbackType call) {
     const uint64_t id = link_.NextId();
     listeners_.push_back({std::move(call), id});
@@ -93,6 +95,7 @@ class GameEvent : public GameEventBase {
  public:
   using CallbackType = engine::Callback<Args...>;
   void AddListener(CallbackType call) { typed_.AddListener(std::move(call)); }
+  void Reserve(size_t n) { typed_.Reserve(n); }
   engine::Subscription Subscribe(CallbackType call) { return typed_.Subscribe(std::move(call)); }
   template <auto Method, typename T>
   engine::Subscription Subscribe(T* target) { return typed_.template Subscribe<Method>(target); }

@@ -90,6 +90,8 @@ class Event {
   }
 
   void AddListener(CallbackType c) { entries_.push_back({std::move(c), 0}); }
+  // Room for `n` listeners, so that up to that many join without the list growing.
+  void Reserve(size_t n) { entries_.reserve(n); }
 
   template <typename F>
   void AddLambda(F&& f) { AddListener(CallbackType::Lambda(std::forward<F>(f))); }

@@ -71,7 +71,12 @@ int Fruit::GetScore(FruitKind kind) {
 // ------------------------------------------------------------------ lifecycle
 
 void Fruit::Awake() {
+  // The first piece of a board makes room for a full box in the lists every enabled piece joins.
   if (activatedFruits_.capacity() < kBoardRoom) activatedFruits_.reserve(kBoardRoom);
+  if (fruits_.capacity() < kBoardRoom) fruits_.reserve(kBoardRoom);
+  if (screenSizeChangedEvent) screenSizeChangedEvent->Reserve(kBoardRoom);
+  if (FruitSettings* settings = Settings(); settings && settings->currentSkin)
+    settings->currentSkin->OnValueChanged().Reserve(kBoardRoom);
   if (!rigid) rigid = GetComponent<engine::Rigidbody2D>();
   if (!circleCollider) circleCollider = GetComponent<engine::CircleCollider2D>();
   if (!boxCollider) boxCollider = GetComponent<engine::BoxCollider2D>();
