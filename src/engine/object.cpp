@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/float_path.h"
 #include "engine/scene.h"
@@ -13,6 +14,10 @@ namespace engine {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
+  // A dormant object joins a parent outside its build only when it is woken.
+  if (!ENGINE_ASSERT(!owner_->dormant_ || (parent && parent->owner_->dormant_ == owner_->dormant_),
+                     "'{}' is dormant: it cannot be moved out of its build", owner_->name()))
+    return;
   Vector3 world = position();
   float worldRot = worldRotationZ();
   if (parent_) std::erase(parent_->children_, this);
