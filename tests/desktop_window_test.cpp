@@ -134,3 +134,62 @@ TEST(DesktopWindow, UnchangedFramesAreNotPaintedAgain) {
   EXPECT_EQ(sdl->framesDrawn(), painted + 3) << "new texels are a change even at the same address";
   EXPECT_EQ(sdl->ReadPixel(sdl->width() / 2 + 96, sdl->height() / 2).g, 255);
 }
+
+// The resting loop's notion of motion: with a still hair set, a draw that strays less than the
+// hair from the reference frame has not moved (the frame is painted, but while frozen it is not),
+// one that strays further has, and becomes the reference; a draw that changes its texels where
+// it stands (a blink) is restyled, not moved.
+TEST(DesktopWindow, AHairIsNoMotionAndABlinkIsARestyle) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  engine::Engine eng;
+  std::string why;
+  std::unique_ptr<engine::SdlBackend> sdl = engine::SdlBackend::Create(eng, {}, &why);
+  ASSERT_TRUE(sdl) << why;
+  ASSERT_EQ(sdl->height(), 960);
+  sdl->SetSkipUnchangedFrames(true);
+  sdl->SetStillHair(3.0f / 960);  // three pixels
+  engine::GameObject* camObj = engine::GameObject::Create("Main Camera");
+  camObj->transform()->SetLocalPosition({0, 0, -10});
+  camObj->AddComponent<engine::Camera>()->isMain = true;
+  engine::Sprite open, shut;
+  open.texture = SolidTexture(0xFF0000FFu);
+  shut.texture = SolidTexture(0xFF00FF00u);
+  open.rect = shut.rect = {0, 0, 8, 8};
+  engine::GameObject* piece = engine::GameObject::Create("piece");
+  auto* face = piece->AddComponent<engine::SpriteRenderer>();
+  face->sprite = &open;
+  eng.Frame(1.0f / 60);
+  const float pixel = 1.0f / 96;  // world units: a unit is 96 pixels here
+  struct Step {
+    float dx;           // pixels, from where the last step left the piece
+    bool blink;         // the other texture from here on
+    bool moved, restyled;
+  };
+  const Step steps[] = {
+      {1, false, false, false},    // a pixel from the reference
+      {1.5f, false, false, false}, // two and a half
+      {1, false, true, false},     // three and a half: moved, and the reference is here now
+      {-2.5f, false, false, false},
+      {0, true, false, true},      // the blink, where it stands
+      {0, false, false, false},    // nothing differs
+  };
+  float x = 0;
+  for (const Step& s : steps) {
+    x += s.dx * pixel;
+    piece->transform()->SetLocalPosition({x, 0, 0});
+    if (s.blink) face->sprite = face->sprite == &open ? &shut : &open;
+    eng.Frame(1.0f / 60);
+    SCOPED_TRACE(x / pixel);
+    EXPECT_EQ(sdl->lastChange().moved, s.moved);
+    EXPECT_EQ(sdl->lastChange().restyled, s.restyled);
+  }
+  // Frozen, a hair is not painted; straying past it is. (The reference stands at 3.5 pixels.)
+  sdl->SetAmbientFrozen(true);
+  const int64_t painted = sdl->framesDrawn();
+  piece->transform()->SetLocalPosition({x + 4 * pixel, 0, 0});
+  eng.Frame(1.0f / 60);
+  EXPECT_EQ(sdl->framesDrawn(), painted);
+  piece->transform()->SetLocalPosition({x + 6 * pixel, 0, 0});
+  eng.Frame(1.0f / 60);
+  EXPECT_EQ(sdl->framesDrawn(), painted + 1);
+}

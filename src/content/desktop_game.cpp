@@ -561,7 +561,10 @@ bool RunDesktop(const DesktopOptions& o, std::string* why) {
         recorder.FrameStarts();
       };
       loop.afterFrame = [&recorder] { recorder.AfterFrame(); };
-      if (o.script) loop.clock = o.script->clock;
+      if (o.script) {
+        loop.clock = o.script->clock;
+        loop.restWait = o.script->restWait;
+      }
       engine::RunWindowed(engine, *sdl, loop);
       KeepWindowSize(*sdl);
       engine::SetUrlOpener({});

@@ -34,6 +34,7 @@ struct DesktopOptions {
   // For tests: scripted turns and input, and what the window's games were.
   struct Script {
     std::function<double()> clock;  // the loop's wall clock in seconds (see engine::WindowedLoop)
+    std::function<bool(uint32_t ms)> restWait;  // set: the loop may rest (see engine::WindowedLoop)
     // Before each frame of the game; `frame` counts the frames of the board scene, -1 before it.
     std::function<void(engine::SdlBackend&, int64_t frame)> beforeFrame;
     bool adsCloseThemselves = false;  // a full-screen ad closes once it may (nobody presses close)

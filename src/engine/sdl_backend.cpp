@@ -585,16 +585,25 @@ int SdlBackend::refreshRate() const {
 // option; frames are paced to the display's refresh instead (or the engine's rate, if lower).
 //
 // At rest the loop stops spinning. A frame that draws what the last painted one drew is not
-// painted; once nothing but ambient decoration has changed for a second (the board asleep, no
+// painted; once nothing but ambient decoration has changed for a second (the board settled, no
 // tween or popup moving, no input), the loop waits for an event, waking every
 // kRestTickMs to run one frame so that timers go on (a blink, a wait in a routine). Any event,
 // or changes on several ticks in a row (something moving by itself), bring back full speed.
+//
+// Settled pieces need not be asleep: a heap rocking against a wall keeps every piece in it awake
+// for minutes, each swaying by a pixel or so, to and fro. Draws that stay within kStillHair of
+// where they stood are no motion (SetStillHair), and at rest such a frame is not painted either.
+// A draw that changes its look where it stands (a blink) is no motion either, unless it does so
+// on several frames in a row (a fade, a count): a board full of pieces blinks every few frames.
 void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop) {
   constexpr int kRestAfterFrames = 60;
   constexpr Uint32 kRestTickMs = 100;
   constexpr int kMotionTicks = 3;
+  constexpr float kStillHair = 1.0f / 320;  // of the frame's height: three pixels at 960 rows
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const bool scripted = static_cast<bool>(loop.clock);
+  const bool mayRest = !scripted || static_cast<bool>(loop.restWait);
+  auto waitForEvent = [&](Uint32 ms) { return loop.restWait ? loop.restWait(ms) : backend.WaitForEvent(ms); };
   auto now = [&loop, freq] {
     return loop.clock ? loop.clock() : static_cast<double>(SDL_GetPerformanceCounter()) / freq;
   };
@@ -604,17 +613,19 @@ void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop) 
   // lent is paid back by the turns after.
   const double early = step / 4;
   backend.SetSkipUnchangedFrames(true);
+  backend.SetStillHair(kStillHair);
   const int refresh = backend.refreshRate();
   double last = now();
   double owed = 0;  // wall time not yet run as fixed frames
   int quietFrames = 0;
   int changedTicks = 0;  // resting ticks in a row that changed something
+  int restyledFrames = 0;  // frames in a row whose draws changed their look in place
   bool resting = false;
   while (!engine.quitRequested()) {
     if (backend.minimized() && !scripted) {
       // Nothing is drawn while minimised; wait for the window to come back.
       SDL_WaitEventTimeout(nullptr, 100);
-    } else if (resting && backend.WaitForEvent(kRestTickMs)) {
+    } else if (resting && waitForEvent(kRestTickMs)) {
       // The player is back (or the window manager has news): full speed, decoration and all.
       resting = false;
       quietFrames = 0;
@@ -651,7 +662,9 @@ void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop) 
       engine.Frame(static_cast<float>(elapsed));
       if (loop.afterFrame) loop.afterFrame();
     }
-    if (backend.lastChange().beyondAmbient) {
+    const FrameChange& change = backend.lastChange();
+    restyledFrames = change.restyled ? restyledFrames + 1 : 0;
+    if (change.moved || (resting ? change.restyled : restyledFrames >= kMotionTicks)) {
       // At rest, a change now and then (a piece blinking) is painted and the rest goes on;
       // changes on several ticks in a row are motion, which gets full speed. The decoration
       // stays still until the player is back.
@@ -661,7 +674,7 @@ void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop) 
       changedTicks = 0;
     } else if (resting) {
       changedTicks = 0;
-    } else if (++quietFrames >= kRestAfterFrames && !scripted) {
+    } else if (++quietFrames >= kRestAfterFrames && mayRest) {
       resting = true;
       backend.SetAmbientFrozen(true);
     }

@@ -83,6 +83,13 @@ struct Pixel {
 struct FrameChange {
   bool any = true;            // some draw differs (or the size, the clear colour, a texture)
   bool beyondAmbient = true;  // something other than ambient decoration differs
+  // With a still hair set (SdlBackend::SetStillHair): a draw other than ambient ones came, went
+  // or strayed the hair from where the reference frame had it (such a frame becomes the
+  // reference). Without: the same as beyondAmbient.
+  bool moved = true;
+  // With a still hair set: a draw other than ambient ones looks otherwise (texels, colour) where
+  // it stands, against the last painted frame: a blink, say.
+  bool restyled = false;
 };
 
 class SdlDrawCache;  // textures converted for drawing, text rasters (sdl_draw.cpp)
@@ -133,8 +140,14 @@ class SdlBackend : public FrameBackend {
   // window keeps showing the same pixels.
   void SetSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
   // With skipping on: while frozen, a frame whose only changes are ambient graphics is not
-  // painted either (the decoration stands still until something else changes).
+  // painted either (the decoration stands still until something else changes), nor one whose
+  // other draws neither moved nor restyled (see FrameChange).
   void SetAmbientFrozen(bool on) { ambientFrozen_ = on; }
+  // The hair, as a fraction of the frame's height, below which a draw's straying from the
+  // reference frame is no motion (FrameChange::moved). Settled pieces need not fall asleep: a
+  // heap rocking against a wall sways by a pixel or so for minutes, and the resting loop takes
+  // that for still. 0 (the default): any change to a draw other than ambient ones is motion.
+  void SetStillHair(float ofHeight) { stillHair_ = ofHeight; }
   // What the last Render found, and whether it painted.
   const FrameChange& lastChange() const { return lastChange_; }
   bool lastFramePainted() const { return lastPainted_; }
@@ -182,6 +195,7 @@ class SdlBackend : public FrameBackend {
   void DrawInterface();
   void MarkChangedBands();
   FrameChange CompareWithPrevious(uint32_t clearPixel) const;
+  void NoteMotion(uint32_t clearPixel);
 
   Engine& engine_;
   SdlOptions options_;
@@ -210,6 +224,9 @@ class SdlBackend : public FrameBackend {
   bool lastPainted_ = false;
   bool skipUnchanged_ = false;
   bool ambientFrozen_ = false;
+  float stillHair_ = 0;
+  std::vector<DrawCommand> stillReference_;  // see SetStillHair
+  uint32_t stillClear_ = 0;
   bool repaint_ = false;  // shown again (restored): paint the next frame whatever it holds
   Event<int, int> screenSizeChanged_;
   Event<int> keyPressed_;
@@ -240,9 +257,12 @@ struct WindowedLoop {
   // timers, routines) then sees the very frames a replay of its record gives it. 0: one frame a
   // turn, as long as the turn took.
   float fixedFrame = 0;
-  // Seconds, for tests that script uneven turns: set, the loop neither sleeps nor rests. Unset:
-  // the performance counter.
+  // Seconds, for tests that script uneven turns: set, the loop neither sleeps nor rests (unless
+  // `restWait` is set too). Unset: the performance counter.
   std::function<double()> clock;
+  // For tests with a scripted clock: the loop may rest, and calls this where it would wait for
+  // an event (up to `ms` milliseconds); true means one came.
+  std::function<bool(uint32_t ms)> restWait;
   // Around each frame of the game (several may run in one turn, or none).
   std::function<void()> beforeFrame;
   std::function<void()> afterFrame;
@@ -250,9 +270,9 @@ struct WindowedLoop {
 
 // Frames the engine at real time (performance counter), at most Time::targetFrameRate frames a
 // second (or the display's refresh, if lower), until it is asked to quit. Frames that would
-// paint the same pixels are skipped; after a second with nothing but ambient decoration moving it
-// rests, waiting on events and running a frame every 100 ms, until something changes. While
-// minimised it waits for window events instead.
+// paint the same pixels are skipped; after a second with nothing but ambient decoration moving (the
+// rest strays less than half a pixel) it rests, waiting on events and running a frame every
+// 100 ms, until something changes. While minimised it waits for window events instead.
 void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop = {});
 
 }  // namespace engine

@@ -233,38 +233,87 @@ size_t CommonPrefix(const std::vector<DrawCommand>& a, const std::vector<DrawCom
   return i;
 }
 
+// The same texels, rectangle, material and fill: the draws differ in placement at most.
+bool SameLook(const DrawCommand& a, const DrawCommand& b) {
+  return a.img.texels == b.img.texels && a.img.stamp == b.img.stamp && a.img.pitch == b.img.pitch &&
+         a.img.opaque == b.img.opaque && a.src.x == b.src.x && a.src.y == b.src.y && a.src.w == b.src.w &&
+         a.src.h == b.src.h && a.m.r == b.m.r && a.m.g == b.m.g && a.m.b == b.m.b && a.m.alpha == b.m.alpha &&
+         a.m.addR == b.m.addR && a.m.addG == b.m.addG && a.m.addB == b.m.addB && a.m.bilinear == b.m.bilinear &&
+         std::equal(a.fill, a.fill + 4, b.fill);
+}
+
+size_t NextDraw(const std::vector<DrawCommand>& v, size_t k, bool ambient) {
+  while (k < v.size() && v[k].ambient != ambient) ++k;
+  return k;
+}
+
 }  // namespace
 
 bool SameDraw(const DrawCommand& a, const DrawCommand& b) {
   const TexelPlacement &p = a.at, &q = b.at;
-  return a.img.texels == b.img.texels && a.img.stamp == b.img.stamp && a.img.pitch == b.img.pitch &&
-         a.img.opaque == b.img.opaque && a.src.x == b.src.x && a.src.y == b.src.y && a.src.w == b.src.w &&
-         a.src.h == b.src.h && p.pivotX == q.pivotX && p.pivotY == q.pivotY && p.pivotU == q.pivotU &&
+  return SameLook(a, b) && p.pivotX == q.pivotX && p.pivotY == q.pivotY && p.pivotU == q.pivotU &&
          p.pivotV == q.pivotV && p.pixelsPerTexelX == q.pixelsPerTexelX && p.pixelsPerTexelY == q.pixelsPerTexelY &&
-         p.rotationRadians == q.rotationRadians && a.m.r == b.m.r && a.m.g == b.m.g && a.m.b == b.m.b &&
-         a.m.alpha == b.m.alpha && a.m.addR == b.m.addR && a.m.addG == b.m.addG && a.m.addB == b.m.addB &&
-         a.m.bilinear == b.m.bilinear && std::equal(a.fill, a.fill + 4, b.fill);
+         p.rotationRadians == q.rotationRadians;
 }
+
+float DrawShift(const DrawCommand& a, const DrawCommand& b) {
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  if (!a.img.texels || !b.img.texels) return !a.img.texels && !b.img.texels && std::equal(a.fill, a.fill + 4, b.fill) ? 0 : kNever;
+  if (a.src.w != b.src.w || a.src.h != b.src.h) return kNever;
+  return PlacementShift(a.src, a.at, b.at);
+}
+
+namespace {
+
+// How far this frame's draws other than ambient ones lie from `ref`'s: the largest shift of a
+// pair; infinite when a draw came or went.
+float ShiftFrom(const std::vector<DrawCommand>& now, const std::vector<DrawCommand>& ref) {
+  float most = 0;
+  size_t i = NextDraw(now, 0, false), j = NextDraw(ref, 0, false);
+  for (; i < now.size() && j < ref.size(); i = NextDraw(now, i + 1, false), j = NextDraw(ref, j + 1, false)) {
+    most = std::max(most, DrawShift(ref[j], now[i]));
+    if (std::isinf(most)) return most;
+  }
+  return i < now.size() || j < ref.size() ? std::numeric_limits<float>::infinity() : most;
+}
+
+}  // namespace
 
 // This frame's draws against the last painted frame's, ambient draws told apart: a frame that
 // differs in them alone has only ambient changes.
 FrameChange SdlBackend::CompareWithPrevious(uint32_t clearPixel) const {
   FrameChange c{false, false};
   if (repaintAll_ || clearPixel != previousClear_) return {true, true};
-  auto next = [](const std::vector<DrawCommand>& v, size_t k, bool ambient) {
-    while (k < v.size() && v[k].ambient != ambient) ++k;
-    return k;
-  };
   for (bool ambient : {false, true}) {
-    size_t i = next(commands_, 0, ambient), j = next(previous_, 0, ambient);
+    size_t i = NextDraw(commands_, 0, ambient), j = NextDraw(previous_, 0, ambient);
     while (i < commands_.size() && j < previous_.size() && SameDraw(commands_[i], previous_[j])) {
-      i = next(commands_, i + 1, ambient);
-      j = next(previous_, j + 1, ambient);
+      i = NextDraw(commands_, i + 1, ambient);
+      j = NextDraw(previous_, j + 1, ambient);
     }
     if (i < commands_.size() || j < previous_.size()) (ambient ? c.any : c.beyondAmbient) = true;
   }
   c.any = c.any || c.beyondAmbient;
   return c;
+}
+
+// With a still hair: whether the draws other than ambient ones strayed the hair from the
+// reference frame (this frame then becomes the reference), and whether one changed its look in
+// place since the last painted frame.
+void SdlBackend::NoteMotion(uint32_t clearPixel) {
+  FrameChange& c = lastChange_;
+  c.moved = c.beyondAmbient;
+  c.restyled = false;
+  if (stillHair_ <= 0 || !c.beyondAmbient) return;
+  const float hair = stillHair_ * static_cast<float>(height_);
+  c.moved = repaintAll_ || clearPixel != stillClear_ || !(ShiftFrom(commands_, stillReference_) < hair);
+  if (c.moved) {
+    stillReference_.assign(commands_.begin(), commands_.end());
+    stillClear_ = clearPixel;
+  }
+  size_t i = NextDraw(commands_, 0, false), j = NextDraw(previous_, 0, false);
+  for (; i < commands_.size() && j < previous_.size() && !c.restyled;
+       i = NextDraw(commands_, i + 1, false), j = NextDraw(previous_, j + 1, false))
+    c.restyled = !SameLook(commands_[i], previous_[j]);
 }
 
 void SdlBackend::SetRepaintOnlyChanges(bool on) { options_.repaintOnlyChanges = on; }
@@ -313,9 +362,11 @@ void SdlBackend::Render() {
   if (cam) DrawWorld();
   DrawInterface();
   // Skipped, when asked: a frame that would paint what is on screen already, or (while the
-  // decoration is frozen) differs from it in ambient draws alone.
+  // decoration is frozen) differs from it in ambient draws alone or in hairs (SetStillHair).
   lastChange_ = CompareWithPrevious(work.clearPixel);
-  lastPainted_ = !skipUnchanged_ || repaint_ || lastChange_.beyondAmbient || (lastChange_.any && !ambientFrozen_);
+  NoteMotion(work.clearPixel);
+  lastPainted_ = !skipUnchanged_ || repaint_ ||
+                 (ambientFrozen_ ? lastChange_.moved || lastChange_.restyled : lastChange_.any);
   if (!lastPainted_) {
     cache_->EndFrame();
     return;

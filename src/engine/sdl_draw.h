@@ -87,10 +87,17 @@ struct DrawCommand {
 };
 // The same draw: the same texels (by stamp), rectangle, placement and material.
 bool SameDraw(const DrawCommand& a, const DrawCommand& b);
+// How far (pixels) `b`'s quad lies from `a`'s (see PlacementShift), when the two differ in their
+// placement alone; infinite when they differ otherwise (texels, rectangle, material, fill).
+float DrawShift(const DrawCommand& a, const DrawCommand& b);
 
 // The pixel rows a command can touch (y0 <= y < y1, y down); empty (y0 > y1) for a draw that
 // cannot be placed.
 std::pair<int, int> CommandRows(const DrawCommand& c);
+// The largest distance (pixels) between the middle of an edge of `src` placed at `a` and the same
+// point placed at `b` (the outline of a round piece, which is what turns); infinite when either
+// placement is not finite.
+float PlacementShift(const TexelRect& src, const TexelPlacement& a, const TexelPlacement& b);
 
 // Each engine texture converted once per version for the rasterizer, and the text rasters.
 class SdlDrawCache {

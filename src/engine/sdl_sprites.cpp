@@ -514,6 +514,26 @@ void FillRect(TexelTarget& dst, int x0, int y0, int x1, int y1, const TexelMater
 
 // ------------------------------------------------------------------ rows
 
+float PlacementShift(const TexelRect& src, const TexelPlacement& a, const TexelPlacement& b) {
+  const float ca = std::cos(a.rotationRadians), sa = std::sin(a.rotationRadians);
+  const float cb = std::cos(b.rotationRadians), sb = std::sin(b.rotationRadians);
+  float most = 0;
+  const float w = static_cast<float>(src.w), h = static_cast<float>(src.h);
+  // As Outline places a corner, for the middles of the edges.
+  auto place = [](float u, float v, const TexelPlacement& at, float c, float s) {
+    const float du = (u - at.pivotU) * at.pixelsPerTexelX, dv = (v - at.pivotV) * at.pixelsPerTexelY;
+    return std::pair{at.pivotX + du * c + dv * s, at.pivotY - du * s + dv * c};
+  };
+  for (const std::pair<float, float>& uv : {std::pair{w / 2, 0.0f}, {w, h / 2}, {w / 2, h}, {0.0f, h / 2}}) {
+    const auto [ax, ay] = place(uv.first, uv.second, a, ca, sa);
+    const auto [bx, by] = place(uv.first, uv.second, b, cb, sb);
+    const float d = std::hypot(bx - ax, by - ay);
+    if (!std::isfinite(d)) return std::numeric_limits<float>::infinity();
+    most = std::max(most, d);
+  }
+  return most;
+}
+
 std::pair<int, int> CommandRows(const DrawCommand& c) {
   if (!c.img.texels) return {c.fill[1], c.fill[3]};
   Footprint f = Outline(c.src, c.at, std::cos(c.at.rotationRadians), std::sin(c.at.rotationRadians));
