@@ -12,6 +12,7 @@
 #include "content/desktop_game.h"
 #include "engine/render.h"
 #include "engine/sdl_backend.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 #include "game/fruit.h"
 #include "game/game_manager.h"
@@ -183,4 +184,33 @@ TEST(LastChancePicture, NoHudBlockLiesUnderTheBanner) {
     });
     ASSERT_TRUE(ran) << why;
   }
+}
+
+// A game left at the last-chance question comes back at it, paused from its first frame: the
+// next piece's frame still shows the next piece, whole, as it did before the game was left.
+TEST(LastChancePicture, ABoardRestoredAtTheQuestionShowsTheNextPiece) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  test::ScratchDir dir("restored_question");
+  ScreenshotOptions o;
+  o.seed = 2;
+  o.drops = 3;
+  o.open = "PopupLastChance";
+  o.dataDir = dir.path().string();
+  std::string why;
+  engine::Vector3 shown{};
+  ASSERT_TRUE(RunScreenshot(o, &why, [&](engine::SdlBackend&, const DesktopScene& scene) {
+    shown = scene.next->transform()->localScale();
+  })) << why;
+  EXPECT_EQ(shown.x, 1.0f) << "before it was left";
+  o.drops = 0;
+  o.open.clear();
+  o.path = test::PicturePath("last_chance_restored.png");
+  ASSERT_TRUE(RunScreenshot(o, &why, [&](engine::SdlBackend&, const DesktopScene& scene) {
+    ASSERT_TRUE(scene.popups.lastChance->IsOpen()) << "the question is asked again";
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    const engine::Vector3 s = scene.next->transform()->localScale();
+    EXPECT_EQ(s.x, 1.0f);
+    EXPECT_EQ(s.y, 1.0f);
+    EXPECT_TRUE(scene.next->isActiveAndEnabled());
+  })) << why;
 }

@@ -217,13 +217,16 @@ void InGame::DrawFruit(engine::Image* body, engine::Image* faceImage, const Frui
   frt->anchoredPosition = offset * expandRatio;
 }
 
-// The new piece grows into its frame; the timer runs at twice the frame time.
+// The new piece grows into its frame; the timer runs at twice the frame time. A pause does not
+// leave it part-grown (or not there at all): a board restored at the last-chance question pauses
+// on its first frame, and the question stays up as long as the player likes.
 engine::Routine InGame::PopIn() {
   const float duration = (gm_ ? gm_->ReloadCooldown() : 0.5f) * 0.5f;
   float tick = 0;
   next->transform()->SetLocalScale({0, 0, 1});
   while (tick < duration) {
     co_await engine::NextFrame{};
+    if (engine::Time::timeScale() <= 0.0f) break;
     tick += engine::Time::deltaTime() * 2.0f;
     float s = duration > 0 ? std::min(tick / duration, 1.0f) : 1.0f;
     next->transform()->SetLocalScale({s, s, 1});
