@@ -25,6 +25,24 @@ bool Near(engine::Pixel p, int r, int g, int b, int tolerance) {
   return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
 }
 bool Dark(engine::Pixel p) { return p.r < 120 && p.g < 90 && p.b < 90; }
+
+// The box's picture fills its frame: samples on a 9 x 9 grid that match the picture's own texel
+// there (as a share of the samples; 0 with no picture).
+float PictureDrawn(engine::SdlBackend& sdl, const PopupGameover& p) {
+  const engine::Sprite* shot = p.screenshot();
+  if (!shot || p.screenshotImage->sprite != shot) return 0;
+  engine::Rect area = p.screenshotImage->rectTransform()->ScreenRect();
+  const engine::Texture& t = *shot->texture;
+  int samples = 0, matched = 0;
+  for (int j = 1; j < 10; ++j)
+    for (int i = 1; i < 10; ++i, ++samples) {
+      float u = i / 10.0f, v = j / 10.0f;
+      engine::Pixel drawn = sdl.ReadPixel(static_cast<int>(area.x + u * area.width), static_cast<int>(area.y + v * area.height));
+      uint32_t texel = t.pixels[static_cast<size_t>((1.0f - v) * (t.height - 1)) * t.width + static_cast<size_t>(u * (t.width - 1))];
+      if (Near(drawn, texel & 0xFF, (texel >> 8) & 0xFF, (texel >> 16) & 0xFF, 48)) ++matched;
+    }
+  return static_cast<float>(matched) / static_cast<float>(samples);
+}
 }  // namespace
 
 TEST(PopupPicture, TheGameOverPopupShowsItsPanelTheSettledScoreAndTheBoxPicture) {
@@ -53,21 +71,29 @@ TEST(PopupPicture, TheGameOverPopupShowsItsPanelTheSettledScoreAndTheBoxPicture)
       for (int x = static_cast<int>(score.x); x < static_cast<int>(score.x + score.width); ++x) ink += Dark(sdl.ReadPixel(x, y));
     EXPECT_GT(ink, 300 * static_cast<int>(p->scoreText->text.size()));
 
-    // The box's picture fills its frame: each sample matches the picture's own texel there.
-    const engine::Sprite* shot = p->screenshot();
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(p->screenshotImage->sprite, shot);
-    engine::Rect area = p->screenshotImage->rectTransform()->ScreenRect();
-    const engine::Texture& t = *shot->texture;
-    int samples = 0, matched = 0;
-    for (int j = 1; j < 10; ++j)
-      for (int i = 1; i < 10; ++i, ++samples) {
-        float u = i / 10.0f, v = j / 10.0f;
-        engine::Pixel drawn = sdl.ReadPixel(static_cast<int>(area.x + u * area.width), static_cast<int>(area.y + v * area.height));
-        uint32_t texel = t.pixels[static_cast<size_t>((1.0f - v) * (t.height - 1)) * t.width + static_cast<size_t>(u * (t.width - 1))];
-        if (Near(drawn, texel & 0xFF, (texel >> 8) & 0xFF, (texel >> 16) & 0xFF, 48)) ++matched;
-      }
-    EXPECT_GE(matched * 10, samples * 7) << matched << " of " << samples;
+    EXPECT_GE(PictureDrawn(sdl, *p), 0.7f);
+  });
+  ASSERT_TRUE(ran) << why;
+}
+
+// Asked for over a game that has not ended, the popup's frame shows the box as it stands: the
+// held piece and the landed ones, as the board scene draws them.
+TEST(PopupPicture, TheGameOverPopupOverAGameNotEndedShowsTheBoxAsItStands) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScreenshotOptions o;
+  o.seed = 1;
+  o.drops = 5;
+  o.open = "PopupGameover";
+  std::string why;
+  bool ran = RunScreenshot(o, &why, [&](engine::SdlBackend& sdl, const DesktopScene& scene) {
+    PopupGameover* p = scene.popups.gameover;
+    ASSERT_TRUE(p->IsOpen());
+    EXPECT_FALSE(scene.board.controller->IsGameOver());
+    ASSERT_NE(p->screenshot(), nullptr) << "an empty frame";
+    const engine::Rect box = scene.board.controller->GetBoxArea();
+    EXPECT_NEAR(p->screenshot()->rect.width, std::abs(box.width), 2.0f);
+    EXPECT_NEAR(p->screenshot()->rect.height, std::abs(box.height), 2.0f);
+    EXPECT_GE(PictureDrawn(sdl, *p), 0.7f);
   });
   ASSERT_TRUE(ran) << why;
 }

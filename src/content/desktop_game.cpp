@@ -594,6 +594,10 @@ void OpenForPicture(DesktopScene& scene, const std::string& name, const GoogleSh
   for (int k = 0; k < static_cast<int>(PopupKind::End); ++k) {
     Popup* p = pm->GetPopup(static_cast<PopupKind>(k));
     if (!p || p->gameObject()->name() != name) continue;
+    // The game-over popup shows the box as the game's end left it, a picture the end takes; over
+    // a game that has not ended, the box is taken as it stands, or the frame would hold nothing.
+    GameManager* gm = scene.board.controller;
+    if (static_cast<PopupKind>(k) == PopupKind::PopupGameover && gm && !gm->IsGameOver()) gm->TakeScreenshot();
     pm->OpenPopup(static_cast<PopupKind>(k));
     if (auto* alert = dynamic_cast<PopupAlert*>(p)) {
       alert->SetText(LocalizedString::Parse(&texts, keys::KeyRef(alert->shopBuyTitle)),

@@ -73,6 +73,7 @@ struct ScreenshotOptions {
   // popup once its score has settled (`drops` is ignored). Empty: stop after `drops`.
   std::string until;
   // A popup kind's name (as PopupKindFromName reads it): the picture shows it open over the board.
+  // The game-over popup over a game that has not ended shows the box as it stands in its frame.
   std::string open;
   // Called once the popup is open, before it settles: a test turns a tab or changes the language.
   std::function<void(DesktopScene&)> afterOpen;

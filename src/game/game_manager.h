@@ -143,6 +143,7 @@ class GameManager : public engine::Component {
   // ---- a game's life and the saved board
   bool IsApplicationBackground() const { return isApplicationBackground_; }
   bool IsLastChanceUsed() const { return isLastChanceUsed_; }
+  bool IsGameOver() const { return gameOver_; }  // lost, and not reset since
   void SetLastChanceUsed(bool u) { isLastChanceUsed_ = u; }
   int pauseCount() const { return pauseCount_; }
   engine::Event<>& OnGameDataLoaded() { return onGameDataLoaded_; }
