@@ -403,10 +403,14 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
   // The steps' reciprocals, for the rows' ends (below); the reference path divides throughout.
   const double invDudx = std::fabs(dudx) < 1e-12 ? 0 : 1.0 / dudx, invDvdx = std::fabs(dvdx) < 1e-12 ? 0 : 1.0 / dvdx;
   const bool exactEnds = !gFourAtOnce;
+  // What every row shares, in the order a row would add it up; 16.16 fixed point steps.
+  const double pivotY = at.pivotY, ox = x0 + 0.5 - at.pivotX;
+  const double uFirst = at.pivotU + ox * dudx, vFirst = at.pivotV + ox * dvdx;
+  const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
+  const int maxU = src.w - 1, maxV = src.h - 1;
   for (int y = y0; y < y1; ++y) {
-    double oy = y + 0.5 - at.pivotY, ox = x0 + 0.5 - at.pivotX;
-    double u = at.pivotU + ox * dudx + oy * dudy;
-    double v = at.pivotV + ox * dvdx + oy * dvdy;
+    const double oy = y + 0.5 - pivotY;
+    const double u = uFirst + oy * dudy, v = vFirst + oy * dvdy;
     // The span of this row inside the sprite: 0 <= u + k dudx < W and 0 <= v + k dvdx < H.
     // Products first; a row whose end lies too near a whole pixel for them takes the quotients.
     auto span = [&](bool exact, double& k0, double& k1) __attribute__((always_inline)) {
@@ -423,7 +427,6 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
     if (!(d0 < d1)) continue;
     int k0 = static_cast<int>(d0), k1 = static_cast<int>(d1);
     // 16.16 fixed point along the span.
-    const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
     int64_t fu = Fixed16(u + k0 * dudx), fv = Fixed16(v + k0 * dvdx);
     // Only where the ink is: the pixels that sample all-clear texels would keep their colour.
     // The span is cut in texel space with a texel and a half to spare (a sample reads its texel
@@ -450,7 +453,6 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
       k1 = t1;
     }
     uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
-    const int maxU = src.w - 1, maxV = src.h - 1;
     if (shade.plain && img.opaque && m.bilinear)
       Span<true, true>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
     else if (shade.plain)
