@@ -250,10 +250,26 @@ template <bool Opaque>
   }
   return k;
 }
+
+// The run compiled on its own, called once a row: inlined into the row's code it shared the
+// registers with all of it and kept its lanes in memory. Once for every processor, once with AVX2.
+template <bool Opaque>
+[[gnu::noinline]] int BilinearRunBase(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u,
+                                      int64_t v, int64_t su, int64_t sv, uint32_t* out, int k, int e) {
+  return BilinearRun<Opaque>(base, pitch, cells, cellPitch, u, v, su, sv, out, k, e);
+}
+#if defined(ZUMBLY_AVX2_SPRITES)
+template <bool Opaque>
+[[gnu::target("avx2"), gnu::noinline]] int BilinearRunAvx2(const uint32_t* base, int pitch, const uint32_t* cells,
+                                                           int cellPitch, int64_t u, int64_t v, int64_t su, int64_t sv,
+                                                           uint32_t* out, int k, int e) {
+  return BilinearRun<Opaque>(base, pitch, cells, cellPitch, u, v, su, sv, out, k, e);
+}
+#endif
 #endif
 
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
-template <bool Plain, bool Opaque = false>
+template <bool Avx2, bool Plain, bool Opaque = false>
 [[gnu::always_inline]] inline void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU, int maxV, int64_t u, int64_t v,
           int64_t su, int64_t sv, uint32_t* out, int n, bool bilinear, const Shade& shade) {
   if (!bilinear) {
@@ -285,7 +301,14 @@ template <bool Plain, bool Opaque = false>
   constexpr int64_t kLane = int64_t{1} << 24;
   if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
       sv < kLane)
-    k = BilinearRun<Opaque>(base, pitch, Opaque || cellPitch >= 32768 ? nullptr : cells, cellPitch, u, v, su, sv, out, k, e);
+  {
+    const uint32_t* runCells = Opaque || cellPitch >= 32768 ? nullptr : cells;
+#if defined(ZUMBLY_AVX2_SPRITES)
+    if constexpr (Avx2) k = BilinearRunAvx2<Opaque>(base, pitch, runCells, cellPitch, u, v, su, sv, out, k, e);
+    else
+#endif
+      k = BilinearRunBase<Opaque>(base, pitch, runCells, cellPitch, u, v, su, sv, out, k, e);
+  }
 #endif
   // The rest one at a time (the whole run where the four-pixel way is not built: the browser),
   // flat cells still without a texel read.
@@ -370,6 +393,7 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
 // build runs on and once more for those with AVX2, whose wider instruction set (three-operand
 // forms, rounding in one instruction) runs the same lane maths in fewer instructions. Integer
 // lanes and double maths without fused multiply-adds: the two give the same bytes.
+template <bool Avx2>
 [[gnu::always_inline]] inline void PaintSprite(const TexelImage& img, const TexelRect& src, const TexelPlacement& at,
                                                const TexelMaterial& m, TexelTarget& dst) {
   if (src.w <= 0 || src.h <= 0 || at.pixelsPerTexelX == 0 || at.pixelsPerTexelY == 0) return;
@@ -454,22 +478,22 @@ bool Drawable(const TexelPlacement& at, const Footprint& f) {
     }
     uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
     if (shade.plain && img.opaque && m.bilinear)
-      Span<true, true>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
+      Span<Avx2, true, true>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
     else if (shade.plain)
-      Span<true>(base, img.pitch, cells, img.cellPitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
-    else Span<false>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+      Span<Avx2, true>(base, img.pitch, cells, img.cellPitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+    else Span<Avx2, false>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
   }
 }
 
 void PaintSpriteBase(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
                      TexelTarget& dst) {
-  PaintSprite(img, src, at, m, dst);
+  PaintSprite<false>(img, src, at, m, dst);
 }
 
 #if defined(ZUMBLY_AVX2_SPRITES)
 [[gnu::target("avx2")]] void PaintSpriteAvx2(const TexelImage& img, const TexelRect& src, const TexelPlacement& at,
                                              const TexelMaterial& m, TexelTarget& dst) {
-  PaintSprite(img, src, at, m, dst);
+  PaintSprite<true>(img, src, at, m, dst);
 }
 
 bool HasAvx2() {
