@@ -209,8 +209,8 @@ template <bool Opaque>
 // opaque cells of one value take it without a texel read: the flat middle of a piece.
 // Returns the first pixel it left (fewer than four remain).
 template <bool Opaque>
-[[gnu::always_inline]] inline int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u, int64_t v, int64_t su,
-                int64_t sv, uint32_t* out, int k, int e) {
+[[gnu::always_inline]] inline int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u,
+                                              int64_t v, int64_t su, int64_t sv, uint32_t* out, int k, int e) {
   auto lanes = [](int64_t start, int64_t step) {
     return _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step), static_cast<int>(start + 2 * step),
                           static_cast<int>(start + 3 * step));
@@ -270,8 +270,9 @@ template <bool Opaque>
 
 // One row of a sprite: `n` pixels from `out`, texel position (16.16) starting at (u, v).
 template <bool Avx2, bool Plain, bool Opaque = false>
-[[gnu::always_inline]] inline void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU, int maxV, int64_t u, int64_t v,
-          int64_t su, int64_t sv, uint32_t* out, int n, bool bilinear, const Shade& shade) {
+[[gnu::always_inline]] inline void Span(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU,
+                                        int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out, int n,
+                                        bool bilinear, const Shade& shade) {
   if (!bilinear) {
     for (int k = 0; k < n; ++k, u += su, v += sv) {
       int iu = std::clamp(static_cast<int>(u >> 16), 0, maxU), iv = std::clamp(static_cast<int>(v >> 16), 0, maxV);
@@ -300,8 +301,7 @@ template <bool Avx2, bool Plain, bool Opaque = false>
   // and pitch for the multiply-add, four steps within 32 bits.
   constexpr int64_t kLane = int64_t{1} << 24;
   if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
-      sv < kLane)
-  {
+      sv < kLane) {
     const uint32_t* runCells = Opaque || cellPitch >= 32768 ? nullptr : cells;
 #if defined(ZUMBLY_AVX2_SPRITES)
     if constexpr (Avx2) k = BilinearRunAvx2<Opaque>(base, pitch, runCells, cellPitch, u, v, su, sv, out, k, e);
