@@ -186,10 +186,9 @@ test('touches drop pieces that merge', async () => {
     await tap(cdp, columns[i % columns.length], 420);
     await Promise.all([page.waitForTimeout(600), frames(page, 30)]);
   }
-  // Two seconds' worth of frames for the last pieces to settle, then the board is saved. (The
-  // game's own rest is no signal here: after some runs of taps it never rests, the drop guide
-  // under the held piece changing on every tick.)
-  await frames(page, 120);
+  // At rest the game stops drawing (the decoration holds still too): then the board is saved.
+  // A heap that sways by a hair without ever falling asleep is at rest too.
+  await untilStill(page);
   await hideAndSave(page);
   assert.equal(await page.evaluate(() => Module.zumblyHiddenTaken), true, 'the game never heard the page was hidden');
   const board = await savedBoard(page);
