@@ -270,9 +270,10 @@ struct WindowedLoop {
 
 // Frames the engine at real time (performance counter), at most Time::targetFrameRate frames a
 // second (or the display's refresh, if lower), until it is asked to quit. Frames that would
-// paint the same pixels are skipped; after a second with nothing but ambient decoration moving (the
-// rest strays less than half a pixel) it rests, waiting on events and running a frame every
-// 100 ms, until something changes. While minimised it waits for window events instead.
+// paint the same pixels are skipped; after a second with nothing but ambient decoration moving
+// (the rest strays less than a 320th of the frame's height, blinks aside) it rests, waiting on
+// events and running a frame every 100 ms, until something changes. While minimised it waits for
+// window events instead.
 void RunWindowed(Engine& engine, SdlBackend& backend, const WindowedLoop& loop = {});
 
 }  // namespace engine
