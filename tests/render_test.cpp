@@ -85,6 +85,20 @@ class RenderTest : public ::testing::Test {
     return sdl->ReadPixel(static_cast<int>(s.x + dx), static_cast<int>(s.y + dy));
   }
   void Draw() { eng.Frame(1.0f / 60.0f); }
+  std::vector<Pixel> Frame() {
+    std::vector<Pixel> f;
+    for (int y = 0; y < sdl->height(); ++y)
+      for (int x = 0; x < sdl->width(); ++x) f.push_back(sdl->ReadPixel(x, y));
+    return f;
+  }
+  // The same scene through a new window, whose caches start empty.
+  void DrawInAFreshWindow() {
+    sdl.reset();
+    std::string why;
+    sdl = engine::SdlBackend::Create(eng, {}, &why);
+    ASSERT_NE(sdl, nullptr) << why;
+    Draw();
+  }
 
   engine::Engine eng;
   std::unique_ptr<engine::SdlBackend> sdl;
@@ -131,6 +145,23 @@ TEST_F(RenderTest, ASpriteDrawnFarBelowItsSizeKeepsItsPlaceSizeAndColours) {
     EXPECT_EQ(At(at, d, 0), kBackground) << d;
     EXPECT_EQ(At(at, 0, d), kBackground) << d;
   }
+}
+
+// A sprite made ready with the one a renderer shows (full size, and a halved copy) draws, once
+// switched to, exactly what a fresh window draws of it.
+TEST_F(RenderTest, ASpriteMadeReadyDrawsAsOneDrawnFresh) {
+  const engine::Sprite* shown = Solid({1, 0, 0, 1}, {0, 0.5f, 1, 1}, 400);
+  const engine::Sprite* ready = Solid({0, 1, 0, 1}, {1, 1, 0, 0.5f}, 400);
+  engine::SpriteRenderer* big = Place(shown, {-2, 0, 0});
+  engine::SpriteRenderer* small = Place(shown, {2, 0, 0});
+  small->transform()->SetLocalScale({0.1f, 0.1f, 1});
+  for (engine::SpriteRenderer* r : {big, small}) r->readyAlso[0] = ready;
+  Draw();
+  for (engine::SpriteRenderer* r : {big, small}) r->sprite = ready;
+  Draw();
+  const std::vector<Pixel> switched = Frame();
+  ASSERT_NO_FATAL_FAILURE(DrawInAFreshWindow());
+  EXPECT_TRUE(Frame() == switched);
 }
 
 TEST_F(RenderTest, CameraPositionSizeScaleAndPivotMoveTheSprite) {
@@ -398,19 +429,9 @@ TEST_F(InterfaceTest, ALabelWhoseTextChangesShowsNothingOfTheOldText) {
   Draw();
   label->SetText("1");
   Draw();
-  auto frame = [this] {
-    std::vector<Pixel> f;
-    for (int y = 0; y < sdl->height(); ++y)
-      for (int x = 0; x < sdl->width(); ++x) f.push_back(sdl->ReadPixel(x, y));
-    return f;
-  };
-  const std::vector<Pixel> changed = frame();
-  sdl.reset();
-  std::string why;
-  sdl = engine::SdlBackend::Create(eng, {}, &why);
-  ASSERT_NE(sdl, nullptr) << why;
-  Draw();
-  EXPECT_TRUE(frame() == changed);
+  const std::vector<Pixel> changed = Frame();
+  ASSERT_NO_FATAL_FAILURE(DrawInAFreshWindow());
+  EXPECT_TRUE(Frame() == changed);
 }
 
 // A label's raster is drawn again in the same texture when its text changes: whatever it showed

@@ -48,6 +48,12 @@ class SpriteRenderer : public Component {
   Color color = Color::White();
   int sortingOrder = 0;
   bool flipX = false;
+  // Sprites the renderer switches to by itself, drawn at the same size (a face's blink): the
+  // backend readies them with the one it shows, so a switch finds them ready to draw.
+  const Sprite* readyAlso[3] = {nullptr, nullptr, nullptr};
+  // The backend's note of the texture and copy size it readied them for.
+  mutable const void* readiedFor = nullptr;
+  mutable int readiedLevel = -1;
 
   void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
   void SetPropertyBlock(const MaterialPropertyBlock& b) { block_ = b; }

@@ -27,6 +27,15 @@ TexelRect SpriteTexels(const Sprite& sp) {
   return {x, y, w, h};
 }
 
+// How many times a whole texture drawn `pixelsPerTexel` screen pixels a texel is halved: so that
+// two texels or so cover a pixel instead of four and more. (Halving further would fade a small
+// face's thin lines.)
+int ReducedLevel(float pixelsPerTexel) {
+  int level = 0;
+  while (level < 6 && pixelsPerTexel * static_cast<float>(2 << level) <= 0.5f) ++level;
+  return level;
+}
+
 constexpr int64_t kTextKeepFrames = 120;   // a label unseen for two seconds gives its raster back
 constexpr int64_t kSweepEveryFrames = 60;  // freed textures are looked for once a second
 constexpr size_t kSpareTexts = 16;          // rasters of labels gone unseen, kept for labels to come
@@ -491,12 +500,10 @@ void SdlBackend::DrawWorld() {
     TexelRect src = SpriteTexels(sp);
     if (src.w <= 0 || src.h <= 0) continue;
     // A whole texture drawn at a quarter of its size or less reads a halved copy (or one halved
-    // again), so that two texels or so cover a pixel instead of four and more; the sprite keeps
-    // its size and place on screen. (Halving further would fade a small face's thin lines.)
+    // again); the sprite keeps its size and place on screen.
+    int level = 0;
     if (src.x == 0 && src.y == 0 && src.w == sp.texture->width && src.h == sp.texture->height) {
-      const float pixelsPerTexel = std::max(w / static_cast<float>(src.w), h / static_cast<float>(src.h));
-      int level = 0;
-      while (level < 6 && pixelsPerTexel * static_cast<float>(2 << level) <= 0.5f) ++level;
+      level = ReducedLevel(std::max(w / static_cast<float>(src.w), h / static_cast<float>(src.h)));
       if (level > 0) {
         int lw = 0, lh = 0;
         TexelImage reduced = cache_->Reduced(sp.texture, level, lw, lh);
@@ -504,6 +511,23 @@ void SdlBackend::DrawWorld() {
           img = reduced;
           src = {0, 0, lw, lh};
         }
+      }
+    }
+    // What it may switch to is made ready with it, for the same size on screen: once for each
+    // texture and copy it shows.
+    if (r->readyAlso[0] && (r->readiedFor != sp.texture.get() || r->readiedLevel != level)) {
+      r->readiedFor = sp.texture.get();
+      r->readiedLevel = level;
+      for (const Sprite* also : r->readyAlso) {
+        if (!also || !also->texture || !cache_->Texels(also->texture).texels) continue;
+        const TexelRect whole = SpriteTexels(*also);
+        if (whole.x != 0 || whole.y != 0 || whole.w != also->texture->width || whole.h != also->texture->height) continue;
+        const float alsoPpu = also->pixelsPerUnit > 0 ? also->pixelsPerUnit : 100.0f;
+        const float alsoW = also->rect.width / alsoPpu * std::fabs(scale.x) * pixelsPerWorldUnit;
+        const float alsoH = also->rect.height / alsoPpu * std::fabs(scale.y) * pixelsPerWorldUnit;
+        const int alsoLevel = ReducedLevel(std::max(alsoW / static_cast<float>(whole.w), alsoH / static_cast<float>(whole.h)));
+        int lw = 0, lh = 0;
+        if (alsoLevel > 0) cache_->Reduced(also->texture, alsoLevel, lw, lh);
       }
     }
     // Mirroring happens about the pivot, as a negative scale would do it.

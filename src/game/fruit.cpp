@@ -185,11 +185,24 @@ void Fruit::ApplyGrow() {
     glasses->transform()->SetLocalPosition({glassesPosition_.x * grow_, glassesPosition_.y * grow_, glassesPosition_.z});
     glasses->transform()->SetLocalScale(glassesScale_ * grow_);
   }
+  ReadyFaces();
+}
+
+// The face a resting piece makes on its own (a blink) is made ready to draw with the one it shows,
+// once the piece has its full size (not at each size it passes as it pops in). Only that one: the
+// others come with something happening (a hit, the deadline), and readying them all would cost
+// the memory of faces many games never show.
+void Fruit::ReadyFaces() {
+  if (!faceSpriteRenderer || !data_ || data_->Skins.empty()) return;
+  const FruitSkinData& s = data_->Skins[static_cast<size_t>(std::clamp(m_CurSkin_, 0, static_cast<int>(data_->Skins.size()) - 1))];
+  const bool settled = grow_ >= 1.0f;
+  faceSpriteRenderer->readyAlso[0] = settled ? s.Animation02 : nullptr;
 }
 
 void Fruit::ApplyFace() {
   if (!faceSpriteRenderer || !data_ || data_->Skins.empty()) return;
   const FruitSkinData& s = data_->Skins[static_cast<size_t>(std::clamp(m_CurSkin_, 0, static_cast<int>(data_->Skins.size()) - 1))];
+  ReadyFaces();
   switch (currentState_) {
     case FruitState::Idle: faceSpriteRenderer->sprite = s.Animation01; break;
     case FruitState::Collision: faceSpriteRenderer->sprite = s.Animation03; break;

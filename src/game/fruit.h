@@ -106,6 +106,7 @@ class Fruit : public engine::Component {
   void ApplyScale();
   void UpdateCollider();
   void ApplyFace();
+  void ReadyFaces();
   void OnContact(const engine::Collision2D& c, bool begin);
   engine::Vector3 BodySpriteScale() const;
   // Body, face and glasses at `grow_` of their full size, the face's offset shrunk alike: the
