@@ -42,6 +42,7 @@ double MedianFrameMs(const Config& c, int frames, const char* screenshot) {
   play.width = c.width;
   play.height = c.height;
   play.paintThreads = c.threads;
+  play.frameLimit = kWarmFrames + frames + 1;  // the play lasts as long as the frames asked for
   std::vector<engine::Transform*> pieces;
   std::vector<double> ms;
   Clock::time_point last;
@@ -60,6 +61,7 @@ double MedianFrameMs(const Config& c, int frames, const char* screenshot) {
     std::fprintf(stderr, "render_bench: no frames: %s\n", why.c_str());
     return -1;
   }
+  if (static_cast<int>(ms.size()) < frames) std::fprintf(stderr, "render_bench: only %zu of %d frames\n", ms.size(), frames);
   if (static_cast<int>(pieces.size()) != kPieces) std::fprintf(stderr, "render_bench: only %zu pieces\n", pieces.size());
   return zumbly::bench::Median(ms);
 }

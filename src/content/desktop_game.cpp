@@ -716,7 +716,9 @@ bool RunScreenshot(const ScreenshotOptions& o, std::string* why,
           failed = true;
         }
       } else {
-        const int64_t maxFrames = (static_cast<int64_t>(std::max(o.drops, 0)) + 1) * 600;  // a game that ends early must not hang the picture
+        // A game that ends early must not hang the picture.
+        const int64_t maxFrames =
+            o.frameLimit > 0 ? o.frameLimit : (static_cast<int64_t>(std::max(o.drops, 0)) + 1) * 600;
         for (int64_t i = 0; going && i < maxFrames; ++i) {
           bool dropsDone = gm->dropCount() >= o.drops && gm->CurrentFruit() && !PieceAboveDeadline(gm, scene.board);
           if (dropsDone && !o.eachFrame) break;

@@ -64,8 +64,10 @@ struct ScreenshotOptions {
   // For the benchmarks: every frame of the play drawn (not only the last), in a window of this
   // size painted by this many threads (0: as the machine has cores). `eachFrame` hears of every
   // frame once it is drawn; returning false ends the play there. With `eachFrame` the play goes
-  // on without the bot once its drops are done, until `eachFrame` ends it (or 600 frames a drop).
+  // on without the bot once its drops are done, until `eachFrame` ends it (or `frameLimit` frames,
+  // by default 600 a drop).
   bool drawEveryFrame = false;
+  int64_t frameLimit = 0;
   int width = 540, height = 960;
   int paintThreads = 0;
   std::function<bool(engine::SdlBackend&, const DesktopScene&, int frame)> eachFrame;

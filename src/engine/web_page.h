@@ -27,7 +27,7 @@ void WaitForNextFrame();
 // An empty handler: no window is open to hear it.
 void OnPageHidden(std::function<void(bool)> handler);
 // Tells the page a frame is on the canvas (the tests read the count, the time of the first, and
-// whether the loop is at rest: the board asleep and nothing moving but a blink now and then).
+// whether the loop is at rest: the board settled and nothing moving but a blink now and then).
 void FramePresented(double frameMs, bool resting);
 // The browser's prefers-reduced-motion: true for "reduce", false for "no-preference".
 std::optional<bool> PrefersReducedMotion();
