@@ -275,13 +275,14 @@ float DrawShift(const DrawCommand& a, const DrawCommand& b) {
 namespace {
 
 // How far this frame's draws other than ambient ones lie from `ref`'s: the largest shift of a
-// pair; infinite when a draw came or went.
-float ShiftFrom(const std::vector<DrawCommand>& now, const std::vector<DrawCommand>& ref) {
+// pair; infinite when a draw came or went. Stops at the first pair that strays `enough` (during
+// play the first moving piece), so a frame of play does not weigh every draw.
+float ShiftFrom(const std::vector<DrawCommand>& now, const std::vector<DrawCommand>& ref, float enough) {
   float most = 0;
   size_t i = NextDraw(now, 0, false), j = NextDraw(ref, 0, false);
   for (; i < now.size() && j < ref.size(); i = NextDraw(now, i + 1, false), j = NextDraw(ref, j + 1, false)) {
     most = std::max(most, DrawShift(ref[j], now[i]));
-    if (std::isinf(most)) return most;
+    if (!(most < enough)) return most;
   }
   return i < now.size() || j < ref.size() ? std::numeric_limits<float>::infinity() : most;
 }
@@ -314,7 +315,7 @@ void SdlBackend::NoteMotion(uint32_t clearPixel) {
   c.restyled = false;
   if (stillHair_ <= 0 || !c.beyondAmbient) return;
   const float hair = stillHair_ * static_cast<float>(height_);
-  c.moved = repaintAll_ || clearPixel != stillClear_ || !(ShiftFrom(commands_, stillReference_) < hair);
+  c.moved = repaintAll_ || clearPixel != stillClear_ || !(ShiftFrom(commands_, stillReference_, hair) < hair);
   if (c.moved) {
     stillReference_.assign(commands_.begin(), commands_.end());
     stillClear_ = clearPixel;
