@@ -164,8 +164,9 @@ bool gFourAtOnce = true;
 // Two bilinear samples (pixels A and B, texel pairs at `a` and `b`), down then across as
 // BilinearLanes does for one: the same lane maths, A in the low four 16-bit lanes, B in the high.
 // `wy` and `wx` hold each pixel's weight in its four lanes. Blended over `out[0..1]` unless
-// `Opaque`; both all clear: nothing written. A blend of an all-clear sample gives the pixel back
-// (the frame is opaque), so only a pair that is clear throughout is passed over.
+// `Opaque`, always: a clear sample blends to the pixel as it was and an opaque one to the sample
+// (the frame is opaque), the bytes the one-pixel way's shortcuts give, and without the branches
+// between them, which a piece's edge took at random.
 template <bool Opaque>
 [[gnu::always_inline]] inline void BilinearPair(const uint32_t* a, const uint32_t* b, int pitch, __m128i wy, __m128i wx,
                                                 uint32_t* out) {
@@ -174,12 +175,6 @@ template <bool Opaque>
   const __m128i ba = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch));
   const __m128i tb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
   const __m128i bb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch));
-  __m128i all = z;
-  if constexpr (!Opaque) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(ta, ba), _mm_or_si128(tb, bb));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, z)) == 0xFFFF) return;
-    all = _mm_and_si128(_mm_and_si128(ta, ba), _mm_and_si128(tb, bb));
-  }
   const __m128i top = _mm_unpacklo_epi32(ta, tb), bottom = _mm_unpacklo_epi32(ba, bb);  // A left, B left, A right, B right
   const __m128i c256 = _mm_set1_epi16(256);
   const __m128i iwy = _mm_sub_epi16(c256, wy);
@@ -189,8 +184,7 @@ template <bool Opaque>
                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, z), wy)), 8);
   __m128i sample = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(c256, wx)), _mm_mullo_epi16(right, wx)), 8);
   const __m128i alphaOne = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  // Both samples from opaque texels only: opaque, they cover their pixels.
-  if (Opaque || (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) & 0x88) == 0x88) {
+  if constexpr (Opaque) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(sample, sample), alphaOne));
     return;
   }
