@@ -199,8 +199,13 @@ template <bool Opaque>
 
 // Pixels [k, e) of a row that samples inside the rectangle throughout (no clamp), four at a time:
 // the texel positions stepped in 32-bit lanes, the texel offsets made in one multiply-add.
-// With `cells` (TexelCells, from the rectangle's corner), four pixels that start in clear or
-// opaque cells of one value take it without a texel read: the flat middle of a piece.
+// In chunks of up to 32 groups of four: first every pixel's texel offset and weights, then the
+// samples, a pair of pixels at a time. With `cells` (TexelCells, from the rectangle's corner),
+// pixels that start in a clear or opaque cell of one value take it without a texel read (the
+// flat middle of a piece), written for the whole chunk at once, without a branch, and only the
+// pairs not both flat are sampled. Writing an opaque cell's value ahead does no harm to a pair
+// sampled after: that pixel's texels are all the value, so its sample is the value, opaque,
+// covering whatever is under it; a clear cell's pixel keeps its colour either way.
 // Returns the first pixel it left (fewer than four remain).
 template <bool Opaque>
 [[gnu::always_inline]] inline int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u,
@@ -212,35 +217,47 @@ template <bool Opaque>
   __m128i U = lanes(u + k * su, su), V = lanes(v + k * sv, sv);
   const __m128i stepU = _mm_set1_epi32(static_cast<int>(4 * su)), stepV = _mm_set1_epi32(static_cast<int>(4 * sv));
   const __m128i rowAndOne = _mm_set1_epi32(pitch << 16 | 1), high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i byte = _mm_set1_epi32(0xFF), byteHigh = _mm_set1_epi32(0xFF0000);
   const __m128i cellRowAndOne = _mm_set1_epi32(cellPitch << 16 | 1), minusOne = _mm_set1_epi32(-1);
-  alignas(16) int32_t at[4];
-  for (; k + 4 <= e; k += 4) {
-    if (cells) {
-      // The same with the row and column divided by 4: each pixel's cell.
-      _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                      _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(V, 2), high), _mm_srli_epi32(U, 18)), cellRowAndOne));
-      const __m128i c = _mm_setr_epi32(static_cast<int>(cells[at[0]]), static_cast<int>(cells[at[1]]),
-                                       static_cast<int>(cells[at[2]]), static_cast<int>(cells[at[3]]));
-      const __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(c, 24), minusOne);
-      const __m128i flat = _mm_or_si128(opaque, _mm_cmpeq_epi32(c, _mm_setzero_si128()));
-      if (_mm_movemask_epi8(flat) == 0xFFFF) {
-        __m128i* o = reinterpret_cast<__m128i*>(out + k);
+  constexpr int kGroups = 32;
+  alignas(16) int32_t at[4 * kGroups];
+  alignas(16) uint32_t weights[4 * kGroups];  // a pixel's fy | fx << 16
+  alignas(16) int32_t cell[4];
+  while (k + 4 <= e) {
+    const int groups = std::min(kGroups, (e - k) / 4);
+    uint64_t sampled = groups == kGroups ? ~uint64_t{0} : (uint64_t{1} << 2 * groups) - 1;  // a bit a pair
+    for (int g = 0; g < groups; ++g) {
+      if (!Opaque && cells) {
+        // The offsets' way with the row and column divided by 4: each pixel's cell.
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell),
+                        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(V, 2), high), _mm_srli_epi32(U, 18)), cellRowAndOne));
+        const __m128i c = _mm_setr_epi32(static_cast<int>(cells[cell[0]]), static_cast<int>(cells[cell[1]]),
+                                         static_cast<int>(cells[cell[2]]), static_cast<int>(cells[cell[3]]));
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(c, 24), minusOne);
+        const __m128i flat = _mm_or_si128(opaque, _mm_cmpeq_epi32(c, _mm_setzero_si128()));
+        __m128i* o = reinterpret_cast<__m128i*>(out + k + 4 * g);
         _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, _mm_loadu_si128(o))));
-        U = _mm_add_epi32(U, stepU);
-        V = _mm_add_epi32(V, stepV);
-        continue;
+        const unsigned f = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(flat)));
+        const unsigned pairs = f & f >> 1;  // bit 0: the first pair is flat, bit 2: the second
+        sampled &= ~(static_cast<uint64_t>((pairs & 1) | (pairs >> 1 & 2)) << 2 * g);
       }
+      // (v's texel row << 16 | u's texel column) times (pitch, 1): each pixel's first texel.
+      _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * g),
+                      _mm_madd_epi16(_mm_or_si128(_mm_and_si128(V, high), _mm_srli_epi32(U, 16)), rowAndOne));
+      _mm_store_si128(reinterpret_cast<__m128i*>(weights + 4 * g),
+                      _mm_or_si128(_mm_and_si128(_mm_srli_epi32(V, 8), byte), _mm_and_si128(_mm_slli_epi32(U, 8), byteHigh)));
+      U = _mm_add_epi32(U, stepU);
+      V = _mm_add_epi32(V, stepV);
     }
-    // (v's texel row << 16 | u's texel column) times (pitch, 1): each pixel's first texel.
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(_mm_or_si128(_mm_and_si128(V, high), _mm_srli_epi32(U, 16)), rowAndOne));
-    const __m128i fy = _mm_and_si128(_mm_srli_epi32(V, 8), byte), fx = _mm_and_si128(_mm_srli_epi32(U, 8), byte);
-    const __m128i w = _mm_packs_epi32(fy, fx);  // fy0..fy3, fx0..fx3
-    const __m128i wy = _mm_unpacklo_epi16(w, w), wx = _mm_unpackhi_epi16(w, w);
-    BilinearPair<Opaque>(base + at[0], base + at[1], pitch, _mm_unpacklo_epi32(wy, wy), _mm_unpacklo_epi32(wx, wx), out + k);
-    BilinearPair<Opaque>(base + at[2], base + at[3], pitch, _mm_unpackhi_epi32(wy, wy), _mm_unpackhi_epi32(wx, wx), out + k + 2);
-    U = _mm_add_epi32(U, stepU);
-    V = _mm_add_epi32(V, stepV);
+    for (; sampled; sampled &= sampled - 1) {
+      const int i = 2 * __builtin_ctzll(sampled);
+      // fy A, fx A, fy B, fx B in 16-bit lanes: each weight into its pixel's four lanes.
+      const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+      const __m128i ww = _mm_unpacklo_epi16(w, w);
+      BilinearPair<Opaque>(base + at[i], base + at[i + 1], pitch, _mm_shuffle_epi32(ww, _MM_SHUFFLE(2, 2, 0, 0)),
+                           _mm_shuffle_epi32(ww, _MM_SHUFFLE(3, 3, 1, 1)), out + k + i);
+    }
+    k += 4 * groups;
   }
   return k;
 }
