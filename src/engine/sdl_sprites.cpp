@@ -443,6 +443,29 @@ template <bool Avx2>
   const double uFirst = at.pivotU + ox * dudx, vFirst = at.pivotV + ox * dvdx;
   const int64_t su = Fixed16(dudx), sv = Fixed16(dvdx);
   const int maxU = src.w - 1, maxV = src.h - 1;
+  // The rows' ends are worked out for up to 32 rows, then those rows are painted: a row's ends
+  // are a chain of roundings that waits on itself, which rows worked out one after another
+  // overlap, where each row's pixels between them kept the processor from looking ahead to it.
+  struct Row {
+    int y, k0, k1;
+    int64_t fu, fv;
+  };
+  constexpr int kRows = 32;
+  Row rows[kRows];
+  int ready = 0;
+  auto paint = [&]() __attribute__((always_inline)) {
+    for (int r = 0; r < ready; ++r) {
+      const Row& w = rows[r];
+      uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(w.y) * dst.pitch + x0 + w.k0;
+      const int n = w.k1 - w.k0;
+      if (shade.plain && img.opaque && m.bilinear)
+        Span<Avx2, true, true>(base, img.pitch, nullptr, 0, maxU, maxV, w.fu, w.fv, su, sv, row, n, true, shade);
+      else if (shade.plain)
+        Span<Avx2, true>(base, img.pitch, cells, img.cellPitch, maxU, maxV, w.fu, w.fv, su, sv, row, n, m.bilinear, shade);
+      else Span<Avx2, false>(base, img.pitch, nullptr, 0, maxU, maxV, w.fu, w.fv, su, sv, row, n, m.bilinear, shade);
+    }
+    ready = 0;
+  };
   for (int y = y0; y < y1; ++y) {
     const double oy = y + 0.5 - pivotY;
     const double u = uFirst + oy * dudy, v = vFirst + oy * dvdy;
@@ -487,13 +510,10 @@ template <bool Avx2>
       k0 = t0;
       k1 = t1;
     }
-    uint32_t* row = dst.pixels + static_cast<ptrdiff_t>(y) * dst.pitch + x0;
-    if (shade.plain && img.opaque && m.bilinear)
-      Span<Avx2, true, true>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, true, shade);
-    else if (shade.plain)
-      Span<Avx2, true>(base, img.pitch, cells, img.cellPitch, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
-    else Span<Avx2, false>(base, img.pitch, nullptr, 0, maxU, maxV, fu, fv, su, sv, row + k0, k1 - k0, m.bilinear, shade);
+    rows[ready++] = {y, k0, k1, fu, fv};
+    if (ready == kRows) paint();
   }
+  paint();
 }
 
 void PaintSpriteBase(const TexelImage& img, const TexelRect& src, const TexelPlacement& at, const TexelMaterial& m,
