@@ -166,10 +166,15 @@ bool gFourAtOnce = true;
 // `wy` and `wx` hold each pixel's weight in its four lanes. Blended over `out[0..1]` unless
 // `Opaque`, always: a clear sample blends to the pixel as it was and an opaque one to the sample
 // (the frame is opaque), the bytes the one-pixel way's shortcuts give, and without the branches
-// between them, which a piece's edge took at random.
-template <bool Opaque>
+// between them, which a piece's edge took at random. `Pixels` 1: only A is written (B is there
+// for the lanes' sake).
+template <bool Opaque, int Pixels = 2>
 [[gnu::always_inline]] inline void BilinearPair(const uint32_t* a, const uint32_t* b, int pitch, __m128i wy, __m128i wx,
                                                 uint32_t* out) {
+  auto store = [out](__m128i x) __attribute__((always_inline)) {
+    if constexpr (Pixels == 2) _mm_storel_epi64(reinterpret_cast<__m128i*>(out), x);
+    else *out = static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+  };
   const __m128i z = _mm_setzero_si128();
   const __m128i ta = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
   const __m128i ba = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch));
@@ -185,37 +190,52 @@ template <bool Opaque>
   __m128i sample = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(c256, wx)), _mm_mullo_epi16(right, wx)), 8);
   const __m128i alphaOne = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   if constexpr (Opaque) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(sample, sample), alphaOne));
+    store(_mm_or_si128(_mm_packus_epi16(sample, sample), alphaOne));
     return;
   }
   // Premultiplied over, as OverLanes does it.
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(sample, 0xFF), 0xFF));
-  const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), z);
+  const __m128i d = _mm_unpacklo_epi8(Pixels == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out))
+                                                  : _mm_cvtsi32_si128(static_cast<int>(*out)), z);
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
   t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
   const __m128i o = _mm_add_epi16(sample, t);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(o, o), alphaOne));
+  store(_mm_or_si128(_mm_packus_epi16(o, o), alphaOne));
 }
 
-// Pixels [k, e) of a row that samples inside the rectangle throughout (no clamp), four at a time:
-// the texel positions stepped in 32-bit lanes, the texel offsets made in one multiply-add.
+// 32-bit lanes for the maths whose instructions differ between the builds (a clamp is two with
+// AVX2, several without): the compiler picks them for each.
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+// The `n` pixels of a row from `out`, texel position (u, v) (16.16, shifted by half a texel) and
+// steps (su, sv), four at a time: the texel positions stepped in 32-bit lanes and clamped there
+// as BilinearPixel clamps them (a position before the first texel or past the last takes the
+// edge texel whole, which is the position clamped to [0, last << 16]: that texel, weight 0), so
+// the row's ends take the same way as its middle; the texel offsets made in one multiply-add.
 // In chunks of up to 32 groups of four: first every pixel's texel offset and weights, then the
 // samples, a pair of pixels at a time. With `cells` (TexelCells, from the rectangle's corner),
 // pixels that start in a clear or opaque cell of one value take it without a texel read (the
 // flat middle of a piece), written for the whole chunk at once, without a branch, and only the
 // pairs not both flat are sampled. Writing an opaque cell's value ahead does no harm to a pair
 // sampled after: that pixel's texels are all the value, so its sample is the value, opaque,
-// covering whatever is under it; a clear cell's pixel keeps its colour either way.
-// Returns the first pixel it left (fewer than four remain).
+// covering whatever is under it; a clear cell's pixel keeps its colour either way. The last
+// group may be short: its lanes past the row read inside the rectangle all the same (clamped),
+// and only the row's pixels are written.
 template <bool Opaque>
-[[gnu::always_inline]] inline int BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u,
-                                              int64_t v, int64_t su, int64_t sv, uint32_t* out, int k, int e) {
+[[gnu::always_inline]] inline void BilinearRun(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU,
+                                               int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out, int n) {
   auto lanes = [](int64_t start, int64_t step) {
     return _mm_setr_epi32(static_cast<int>(start), static_cast<int>(start + step), static_cast<int>(start + 2 * step),
                           static_cast<int>(start + 3 * step));
   };
-  __m128i U = lanes(u + k * su, su), V = lanes(v + k * sv, sv);
+  __m128i U = lanes(u, su), V = lanes(v, sv);
   const __m128i stepU = _mm_set1_epi32(static_cast<int>(4 * su)), stepV = _mm_set1_epi32(static_cast<int>(4 * sv));
+  const Int4 lastU = Int4{} + (maxU << 16), lastV = Int4{} + (maxV << 16);
+  auto clamp = [](__m128i x, Int4 last) __attribute__((always_inline)) {
+    Int4 l = reinterpret_cast<Int4>(x);
+    l = l < 0 ? 0 : l;
+    return reinterpret_cast<__m128i>(l > last ? last : l);
+  };
   const __m128i rowAndOne = _mm_set1_epi32(pitch << 16 | 1), high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m128i byte = _mm_set1_epi32(0xFF), byteHigh = _mm_set1_epi32(0xFF0000);
   const __m128i cellRowAndOne = _mm_set1_epi32(cellPitch << 16 | 1), minusOne = _mm_set1_epi32(-1);
@@ -223,58 +243,71 @@ template <bool Opaque>
   alignas(16) int32_t at[4 * kGroups];
   alignas(16) uint32_t weights[4 * kGroups];  // a pixel's fy | fx << 16
   alignas(16) int32_t cell[4];
-  while (k + 4 <= e) {
-    const int groups = std::min(kGroups, (e - k) / 4);
+  alignas(16) uint32_t flatValue[4], opaqueLane[4];
+  for (int k = 0; k < n;) {
+    const int pixels = std::min(4 * kGroups, n - k), groups = (pixels + 3) / 4;
     uint64_t sampled = groups == kGroups ? ~uint64_t{0} : (uint64_t{1} << 2 * groups) - 1;  // a bit a pair
     for (int g = 0; g < groups; ++g) {
+      const __m128i Uc = clamp(U, lastU), Vc = clamp(V, lastV);
       if (!Opaque && cells) {
         // The offsets' way with the row and column divided by 4: each pixel's cell.
         _mm_store_si128(reinterpret_cast<__m128i*>(cell),
-                        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(V, 2), high), _mm_srli_epi32(U, 18)), cellRowAndOne));
+                        _mm_madd_epi16(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(Vc, 2), high), _mm_srli_epi32(Uc, 18)), cellRowAndOne));
         const __m128i c = _mm_setr_epi32(static_cast<int>(cells[cell[0]]), static_cast<int>(cells[cell[1]]),
                                          static_cast<int>(cells[cell[2]]), static_cast<int>(cells[cell[3]]));
         const __m128i opaque = _mm_cmpeq_epi32(_mm_srai_epi32(c, 24), minusOne);
         const __m128i flat = _mm_or_si128(opaque, _mm_cmpeq_epi32(c, _mm_setzero_si128()));
-        __m128i* o = reinterpret_cast<__m128i*>(out + k + 4 * g);
-        _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, _mm_loadu_si128(o))));
+        uint32_t* o = out + k + 4 * g;
+        if (4 * g + 4 <= pixels) {
+          __m128i* o4 = reinterpret_cast<__m128i*>(o);
+          _mm_storeu_si128(o4, _mm_or_si128(_mm_and_si128(opaque, c), _mm_andnot_si128(opaque, _mm_loadu_si128(o4))));
+        } else {
+          _mm_store_si128(reinterpret_cast<__m128i*>(flatValue), c);
+          _mm_store_si128(reinterpret_cast<__m128i*>(opaqueLane), opaque);
+          for (int j = 0; j < pixels - 4 * g; ++j) o[j] = (flatValue[j] & opaqueLane[j]) | (o[j] & ~opaqueLane[j]);
+        }
         const unsigned f = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(flat)));
         const unsigned pairs = f & f >> 1;  // bit 0: the first pair is flat, bit 2: the second
         sampled &= ~(static_cast<uint64_t>((pairs & 1) | (pairs >> 1 & 2)) << 2 * g);
       }
       // (v's texel row << 16 | u's texel column) times (pitch, 1): each pixel's first texel.
       _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * g),
-                      _mm_madd_epi16(_mm_or_si128(_mm_and_si128(V, high), _mm_srli_epi32(U, 16)), rowAndOne));
+                      _mm_madd_epi16(_mm_or_si128(_mm_and_si128(Vc, high), _mm_srli_epi32(Uc, 16)), rowAndOne));
       _mm_store_si128(reinterpret_cast<__m128i*>(weights + 4 * g),
-                      _mm_or_si128(_mm_and_si128(_mm_srli_epi32(V, 8), byte), _mm_and_si128(_mm_slli_epi32(U, 8), byteHigh)));
+                      _mm_or_si128(_mm_and_si128(_mm_srli_epi32(Vc, 8), byte), _mm_and_si128(_mm_slli_epi32(Uc, 8), byteHigh)));
       U = _mm_add_epi32(U, stepU);
       V = _mm_add_epi32(V, stepV);
     }
-    for (; sampled; sampled &= sampled - 1) {
-      const int i = 2 * __builtin_ctzll(sampled);
+    // A row's odd last pixel is sampled alone; no pair reaches past the row.
+    const int whole = pixels / 2;
+    const bool odd = pixels % 2 && (sampled >> whole & 1);
+    if (whole < 2 * kGroups) sampled &= (uint64_t{1} << whole) - 1;
+    auto sample = [&]<int Pixels>(int i) __attribute__((always_inline)) {
       // fy A, fx A, fy B, fx B in 16-bit lanes: each weight into its pixel's four lanes.
       const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
       const __m128i ww = _mm_unpacklo_epi16(w, w);
-      BilinearPair<Opaque>(base + at[i], base + at[i + 1], pitch, _mm_shuffle_epi32(ww, _MM_SHUFFLE(2, 2, 0, 0)),
-                           _mm_shuffle_epi32(ww, _MM_SHUFFLE(3, 3, 1, 1)), out + k + i);
-    }
-    k += 4 * groups;
+      BilinearPair<Opaque, Pixels>(base + at[i], base + at[i + 1], pitch, _mm_shuffle_epi32(ww, _MM_SHUFFLE(2, 2, 0, 0)),
+                                   _mm_shuffle_epi32(ww, _MM_SHUFFLE(3, 3, 1, 1)), out + k + i);
+    };
+    for (; sampled; sampled &= sampled - 1) sample.template operator()<2>(2 * __builtin_ctzll(sampled));
+    if (odd) sample.template operator()<1>(pixels - 1);
+    k += pixels;
   }
-  return k;
 }
 
 // The run compiled on its own, called once a row: inlined into the row's code it shared the
 // registers with all of it and kept its lanes in memory. Once for every processor, once with AVX2.
 template <bool Opaque>
-[[gnu::noinline]] int BilinearRunBase(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int64_t u,
-                                      int64_t v, int64_t su, int64_t sv, uint32_t* out, int k, int e) {
-  return BilinearRun<Opaque>(base, pitch, cells, cellPitch, u, v, su, sv, out, k, e);
+[[gnu::noinline]] void BilinearRunBase(const uint32_t* base, int pitch, const uint32_t* cells, int cellPitch, int maxU,
+                                       int maxV, int64_t u, int64_t v, int64_t su, int64_t sv, uint32_t* out, int n) {
+  BilinearRun<Opaque>(base, pitch, cells, cellPitch, maxU, maxV, u, v, su, sv, out, n);
 }
 #if defined(ZUMBLY_AVX2_SPRITES)
 template <bool Opaque>
-[[gnu::target("avx2"), gnu::noinline]] int BilinearRunAvx2(const uint32_t* base, int pitch, const uint32_t* cells,
-                                                           int cellPitch, int64_t u, int64_t v, int64_t su, int64_t sv,
-                                                           uint32_t* out, int k, int e) {
-  return BilinearRun<Opaque>(base, pitch, cells, cellPitch, u, v, su, sv, out, k, e);
+[[gnu::target("avx2"), gnu::noinline]] void BilinearRunAvx2(const uint32_t* base, int pitch, const uint32_t* cells,
+                                                            int cellPitch, int maxU, int maxV, int64_t u, int64_t v,
+                                                            int64_t su, int64_t sv, uint32_t* out, int n) {
+  BilinearRun<Opaque>(base, pitch, cells, cellPitch, maxU, maxV, u, v, su, sv, out, n);
 }
 #endif
 #endif
@@ -296,8 +329,22 @@ template <bool Avx2, bool Plain, bool Opaque = false>
   // Sample between texel centres: shift by half a texel.
   u -= 32768;
   v -= 32768;
-  // The pixels whose sample needs no clamp lie in one run [k, e), as u and v move in straight
-  // lines: the ends before and after it take the careful way.
+#if defined(__SSE2__)
+  // Four at a time where the lanes hold it: texel offsets below 2^31 and 16-bit rows, columns
+  // and pitch for the multiply-add, four steps within 32 bits. The whole row, its clamped ends
+  // too.
+  constexpr int64_t kLane = int64_t{1} << 24;
+  if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
+      sv < kLane) {
+    const uint32_t* runCells = Opaque || cellPitch >= 32768 ? nullptr : cells;
+#if defined(ZUMBLY_AVX2_SPRITES)
+    if constexpr (Avx2) return BilinearRunAvx2<Opaque>(base, pitch, runCells, cellPitch, maxU, maxV, u, v, su, sv, out, n);
+#endif
+    return BilinearRunBase<Opaque>(base, pitch, runCells, cellPitch, maxU, maxV, u, v, su, sv, out, n);
+  }
+#endif
+  // One at a time. The pixels whose sample needs no clamp lie in one run [k, e), as u and v move
+  // in straight lines: the ends before and after it take the careful way.
   const int64_t endU = int64_t{maxU} << 16, endV = int64_t{maxV} << 16;
   auto inside = [&](int k) __attribute__((always_inline)) {
     const int64_t uk = u + k * su, vk = v + k * sv;
@@ -307,22 +354,7 @@ template <bool Avx2, bool Plain, bool Opaque = false>
   while (k < n && !inside(k)) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + k * su, v + k * sv, out + k, shade), ++k;
   while (e > k && !inside(e - 1)) --e;
   for (int j = e; j < n; ++j) BilinearPixel<Plain, Opaque>(base, pitch, maxU, maxV, u + j * su, v + j * sv, out + j, shade);
-#if defined(__SSE2__)
-  // Four at a time where the lanes hold it: texel offsets below 2^31 and 16-bit rows, columns
-  // and pitch for the multiply-add, four steps within 32 bits.
-  constexpr int64_t kLane = int64_t{1} << 24;
-  if (Plain && gFourAtOnce && pitch < 32768 && maxU < 32768 && maxV < 32768 && su > -kLane && su < kLane && sv > -kLane &&
-      sv < kLane) {
-    const uint32_t* runCells = Opaque || cellPitch >= 32768 ? nullptr : cells;
-#if defined(ZUMBLY_AVX2_SPRITES)
-    if constexpr (Avx2) k = BilinearRunAvx2<Opaque>(base, pitch, runCells, cellPitch, u, v, su, sv, out, k, e);
-    else
-#endif
-      k = BilinearRunBase<Opaque>(base, pitch, runCells, cellPitch, u, v, su, sv, out, k, e);
-  }
-#endif
-  // The rest one at a time (the whole run where the four-pixel way is not built: the browser),
-  // flat cells still without a texel read.
+  // Flat cells still without a texel read where the four-pixel way is not built (the browser).
   if (Plain && !Opaque && gFourAtOnce && cells)
     for (; k < e; ++k) {
       const int64_t uk = u + k * su, vk = v + k * sv;
