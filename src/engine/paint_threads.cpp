@@ -2,7 +2,29 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
+
+namespace {
+
+// `n` pixels of one colour, two lanes of four at a time where there are lanes: the compiler
+// leaves the plain loop storing a pixel at a time, which made filling the kept layer's flat
+// stretches slower than copying them.
+void FillPixels(uint32_t* to, int n, uint32_t pixel) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+  for (; n >= 8; n -= 8, to += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), four);
+  }
+#endif
+  for (; n > 0; --n) *to++ = pixel;
+}
+
+}  // namespace
 
 BandPainter::BandPainter(int threads) {
   for (int i = 1; i < std::max(1, threads); ++i) workers_.emplace_back([this] { Work(); });
@@ -42,7 +64,7 @@ void BandPainter::PaintBand(int band) {
         if (run.y < y) continue;
         const int x0 = std::clamp(run.x0, x, t.clipX1), x1 = std::clamp(run.x1, x0, t.clipX1);
         std::copy(from + x, from + x0, to + x);
-        std::fill(to + x0, to + x1, run.pixel);
+        FillPixels(to + x0, x1 - x0, run.pixel);
         x = x1;
       }
       std::copy(from + x, from + t.clipX1, to + x);
@@ -53,8 +75,7 @@ void BandPainter::PaintBand(int band) {
     first = std::min(frame_.layerCommands, commands.size());
   } else if (frame_.clear) {
     for (int y = t.clipY0; y < t.clipY1; ++y) {
-      uint32_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0;
-      std::fill(row, row + width, frame_.clearPixel);
+      FillPixels(t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + t.clipX0, width, frame_.clearPixel);
     }
   }
   auto draw = [&](size_t from, size_t to) {
