@@ -193,12 +193,12 @@ template <bool Opaque, int Pixels = 2>
     store(_mm_or_si128(_mm_packus_epi16(sample, sample), alphaOne));
     return;
   }
-  // Premultiplied over, as OverLanes does it.
+  // Premultiplied over, as OverLanes does it (its rounding in one multiply).
   const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflehi_epi16(_mm_shufflelo_epi16(sample, 0xFF), 0xFF));
   const __m128i d = _mm_unpacklo_epi8(Pixels == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out))
                                                   : _mm_cvtsi32_si128(static_cast<int>(*out)), z);
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, inv), _mm_set1_epi16(128));
-  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  t = _mm_mulhi_epu16(t, _mm_set1_epi16(257));  // (t + (t >> 8)) >> 8 for every t up to 255 * 255 + 128
   const __m128i o = _mm_add_epi16(sample, t);
   store(_mm_or_si128(_mm_packus_epi16(o, o), alphaOne));
 }
@@ -266,9 +266,9 @@ template <bool Opaque>
           _mm_store_si128(reinterpret_cast<__m128i*>(opaqueLane), opaque);
           for (int j = 0; j < pixels - 4 * g; ++j) o[j] = (flatValue[j] & opaqueLane[j]) | (o[j] & ~opaqueLane[j]);
         }
-        const unsigned f = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(flat)));
-        const unsigned pairs = f & f >> 1;  // bit 0: the first pair is flat, bit 2: the second
-        sampled &= ~(static_cast<uint64_t>((pairs & 1) | (pairs >> 1 & 2)) << 2 * g);
+        // Bit 0: the first pair is flat (the second pixel's lane ANDed with the first's), bit 1: the second.
+        const int pairs = _mm_movemask_pd(_mm_castsi128_pd(_mm_and_si128(flat, _mm_slli_epi64(flat, 32))));
+        sampled &= ~(static_cast<uint64_t>(pairs) << 2 * g);
       }
       // (v's texel row << 16 | u's texel column) times (pitch, 1): each pixel's first texel.
       _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * g),
