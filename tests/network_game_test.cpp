@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/cloud_data.h"
+#include "engine/prefs.h"
 #include "server_harness.h"
 #include "support/run_zumbly.h"
 #include "services/network_platform.h"
@@ -183,6 +184,25 @@ TEST(NetworkGame, TheDailyChallengePlaysTheServersSeed) {
   std::vector<Json> allTime = Lines(Zumbly(fmt::format("--leaderboard alltime --server {}", url)).out);
   ASSERT_EQ(allTime.size(), 1u);
   EXPECT_EQ(allTime[0]["score"], overAgain[1]["score"]);
+
+  // A folder whose last game was left above the line: that game starts over, and the new one
+  // faces the pieces it named, not the day's. The server takes it as an all-time game.
+  const fs::path above = s.tmp.path / "above";
+  engine::PlayerPrefs::OpenDataDir(above);
+  engine::PlayerPrefs::SetString(
+      "GameData",
+      R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":0,"PositionX":0,"PositionY":4.9,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})");
+  engine::PlayerPrefs::Save();
+  engine::PlayerPrefs::SetStore(nullptr);
+  Outcome restarted = Zumbly(fmt::format("--headless --daily-challenge --server {} --data-dir {}", url, above.string()));
+  ASSERT_EQ(restarted.code, 0) << restarted.err;
+  std::vector<Json> overRestarted = Lines(restarted.out, "game_over");
+  ASSERT_EQ(overRestarted.size(), 1u);
+  EXPECT_EQ(Count(restarted.err, "the game server took the score"), 1) << restarted.err;
+  EXPECT_EQ(Lines(Zumbly(fmt::format("--leaderboard challenge --server {}", url)).out).size(), 1u);
+  allTime = Lines(Zumbly(fmt::format("--leaderboard alltime --server {}", url)).out);
+  ASSERT_EQ(allTime.size(), 2u);
+  EXPECT_TRUE(allTime[0]["score"] == overRestarted[0]["score"] || allTime[1]["score"] == overRestarted[0]["score"]);
 
   // Without the server: one line in the player's terms says so, the log keeps the transport's
   // own reason, and a normal game is played.

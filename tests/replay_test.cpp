@@ -20,6 +20,7 @@
 #include "support/run_zumbly.h"
 #include "content/replay_record.h"
 #include "content/replay_verify.h"
+#include "engine/prefs.h"
 #include "engine/random.h"
 #include "game/saved_board.h"
 
@@ -203,6 +204,45 @@ TEST(Replay, ARunInAFolderThatPlayedBeforeReplays) {
     EXPECT_EQ(GameOvers(replayed.out), GameOvers(played.out)) << "run " << run;
   }
   fs::remove_all(dir);
+}
+
+TEST(Replay, TheGameAfterAStartThatFinishedTheLastOneReplays) {
+  // A start may finish the game the last run left: one left above the line starts over (and
+  // counts as lost), a recording a kill cut short is completed. Either leaves an empty board, and
+  // the new game played from it is recorded like any other and replays to the same line.
+  const std::string above =
+      R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":0,"PositionX":0,"PositionY":4.9,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})";
+  const std::string below =
+      R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":3,"PositionX":0.5,"PositionY":-5.0,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":30}],"Score":120})";
+  struct Case {
+    const char* name;
+    std::string board;
+    std::string mark;  // GameDataEnding
+  };
+  const Case cases[] = {{"a piece above the line", above, ""},
+                        {"a recording cut short", below, R"({"Score":120,"ClearCount":3})"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDir();
+    const fs::path data = dir / "data", rec = dir / "game.zrec";
+    engine::PlayerPrefs::OpenDataDir(data);
+    engine::PlayerPrefs::SetString("GameData", c.board);
+    if (!c.mark.empty()) engine::PlayerPrefs::SetString("GameDataEnding", c.mark);
+    engine::PlayerPrefs::Save();
+    engine::PlayerPrefs::SetStore(nullptr);
+    Outcome played =
+        Zumbly(fmt::format("--headless --games 1 --seed 5 --bot greedy --data-dir {} --record {}", data.string(), rec.string()));
+    ASSERT_EQ(played.code, 0) << played.err;
+    ASSERT_EQ(GameOvers(played.out).size(), 1u) << played.out;
+    ReplayRecord r;
+    std::string why;
+    ASSERT_TRUE(LoadReplay(rec.string(), &r, &why)) << why << "\n" << played.err;
+    EXPECT_FALSE(r.board.empty());  // the empty board the start left, naming the next pieces
+    Outcome replayed = Zumbly("--replay " + rec.string());
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(GameOvers(replayed.out), GameOvers(played.out));
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Replay, ARecordCannotStartFromPiecesOrPoints) {

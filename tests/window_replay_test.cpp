@@ -18,6 +18,7 @@
 #include "content/replay_record.h"
 #include "content/replay_verify.h"
 #include "engine/engine.h"
+#include "engine/prefs.h"
 #include "engine/render.h"
 #include "engine/sdl_backend.h"
 #include "engine/time.h"
@@ -231,4 +232,35 @@ TEST(WindowReplay, AWindowsGameLandsOnTheServersBoard) {
   zharness::Response forged = zharness::CallJson(
       c, "POST", "/v1/scores", {{"score", score + 1}, {"cycle", "alltime"}, {"replay", played[0].record}}, me.token);
   EXPECT_EQ(forged.status, 422) << forged.raw;
+}
+
+TEST(WindowReplay, TheGameAfterABoardLeftAboveTheLineReplaysAndReachesTheServer) {
+  // The board the last run left has a piece above the line: that game starts over (counted as
+  // lost, on this machine only), and the new one is the window's to send like any other.
+  zharness::TempDir tmp("window_above");
+  zharness::Server server({"--data", (tmp.path / "server").string()});
+  ASSERT_TRUE(server.Running());
+  const fs::path data = tmp.path / "game";
+  engine::PlayerPrefs::OpenDataDir(data);
+  engine::PlayerPrefs::SetString(
+      GameManager::kGameDataKey,
+      R"({"CurrentFruit":2,"NextFruit":1,"Fruits":[{"Kind":0,"PositionX":0,"PositionY":4.9,"PositionZ":0,"RotationX":0,"RotationY":0,"RotationZ":0}],"Score":50})");
+  engine::PlayerPrefs::Save();
+  engine::PlayerPrefs::SetStore(nullptr);
+  std::vector<Played> played = PlayInTheWindow(data, 1, fmt::format("http://127.0.0.1:{}", server.Port()));
+  ASSERT_EQ(played.size(), 1u);
+  ASSERT_TRUE(played[0].recordable);
+  ReplayRecord record;
+  std::string why;
+  ASSERT_TRUE(ParseReplay(played[0].record, &record, &why)) << why;
+  ReplayOutcome r = PlayReplay(record);
+  ASSERT_EQ(r.status, ReplayOutcome::Status::Played) << r.error;
+  Json replayed = Json::parse(r.gameOver);
+  replayed.erase("wall_ms");
+  EXPECT_EQ(replayed, played[0].line);
+  httplib::Client c = server.Client();
+  zharness::Response board = zharness::Call(c, "GET", "/v1/boards/alltime/top?n=10");
+  ASSERT_EQ(board.status, 200) << board.raw;
+  ASSERT_EQ(board.body["entries"].size(), 1u) << board.raw;
+  EXPECT_EQ(board.body["entries"][0]["score"], played[0].line["score"]);
 }

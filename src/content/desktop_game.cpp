@@ -362,7 +362,6 @@ class WindowRecorder {
     if (options_.cycle == "challenge" && engine::PlayerPrefs::HasKey(GameManager::kGameDataKey) &&
         RecordableStartBoard(engine::PlayerPrefs::GetString(GameManager::kGameDataKey, ""), nullptr))
       engine::PlayerPrefs::DeleteKey(GameManager::kGameDataKey);
-    record_.board = engine::PlayerPrefs::GetString(GameManager::kGameDataKey, "");
     gm_ = GameManager::Instance();
     if (!gm_) {
       Spoil("the board has no controller");
@@ -400,6 +399,9 @@ class WindowRecorder {
     if (!gm_) return;
     int restored = 0;
     for (Fruit* f : Fruit::ActivatedFruits()) restored += f == gm_->CurrentFruit() ? 0 : 1;
+    // The board as the game began from it: after a game left above the line started over, the
+    // empty one that left, from which the new game replays.
+    record_.board = gm_->StartBoard();
     if (restored > 0 || !RecordableStartBoard(record_.board, nullptr))
       Spoil("the run resumed a saved board, which a replay record cannot hold");
     record_.best = assets_.cloudData.MaxScore;
@@ -431,8 +433,11 @@ class WindowRecorder {
     if (spoiled_.empty()) {
       Platform* platform = Platform::Instance();
       if (auto* net = platform ? dynamic_cast<NetworkPlatform*>(platform->Backend()) : nullptr)
-        // Only the run's first game faces the day's pieces; the later ones are ordinary games.
-        net->SubmitGame(score, options_.cycle == "challenge" && games_ > 1 ? std::string("alltime") : options_.cycle, text);
+        // Only the run's first game faces the day's pieces, unless it began from a board the last
+        // game left; the others are ordinary games.
+        net->SubmitGame(score,
+                        options_.cycle == "challenge" && !StartsFromItsSeed(record_, nullptr) ? std::string("alltime") : options_.cycle,
+                        text);
     } else if (!options_.server.empty()) {
       engine::Log::Info("the game of {} points stays on this machine's boards: {}", score, spoiled_);
     }

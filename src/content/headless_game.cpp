@@ -124,7 +124,6 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     if (challenge && engine::PlayerPrefs::HasKey(GameManager::kGameDataKey) &&
         RecordableStartBoard(engine::PlayerPrefs::GetString(GameManager::kGameDataKey, ""), nullptr))
       engine::PlayerPrefs::DeleteKey(GameManager::kGameDataKey);
-    const std::string startBoard = engine::PlayerPrefs::GetString(GameManager::kGameDataKey, "");
     InGameScene scene;
     HeadlessPopups popups;
     {
@@ -164,6 +163,9 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
     // With a game server every game is recorded, in memory at least: it takes a score only with
     // its record.
     bool recording = !replay && (!o.recordPath.empty() || !o.server.empty());
+    // The board as the game began from it: after a game left above the line started over, the
+    // empty one that left, from which the new game replays.
+    const std::string& startBoard = gm->StartBoard();
     if (recording && (restored > 0 || !RecordableStartBoard(startBoard, nullptr))) {
       engine::Log::Warning("the game resumes a saved board, which a replay record cannot hold; not recording");
       recording = false;
@@ -293,8 +295,10 @@ HeadlessResult RunHeadless(const HeadlessOptions& o, std::ostream& out) {
         }
         Platform* platform = Platform::Instance();
         if (auto* net = platform ? dynamic_cast<NetworkPlatform*>(platform->Backend()) : nullptr)
-          // Only the run's first game faces the day's pieces; the later ones are ordinary games.
-          net->SubmitGame(assets.score.Value(), challenge || o.cycle != "challenge" ? o.cycle : std::string("alltime"),
+          // Only the run's first game faces the day's pieces, unless it began from a board the
+          // last game left; the others are ordinary games.
+          net->SubmitGame(assets.score.Value(),
+                          (challenge && StartsFromItsSeed(record, nullptr)) || o.cycle != "challenge" ? o.cycle : std::string("alltime"),
                           FormatReplay(record));
       }
       if (result.gamesFinished >= games) break;

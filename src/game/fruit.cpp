@@ -38,6 +38,7 @@ FruitSettings* Settings() {
   return gm ? gm->fruitSettings : nullptr;
 }
 int KindIndex(FruitKind k) { return static_cast<int>(k); }
+float ScaleOf(const FruitData* data) { return data ? data->Radius * Fruit::WEIGHT : Fruit::WEIGHT; }
 }  // namespace
 
 // ------------------------------------------------------------------ registry
@@ -142,8 +143,15 @@ void Fruit::OnSkinChanged(int skin) { ApplySkin(skin); }
 void Fruit::OnScreenSizeChanged(Vector2) { ApplyScale(); }
 
 void Fruit::ApplyScale() {
-  float r = data_ ? data_->Radius * WEIGHT : WEIGHT;
+  const float r = ScaleOf(data_);
   transform()->SetLocalScale({r, r, 0});
+}
+
+float Fruit::ScaleOfKind(FruitKind k) {
+  const FruitSettings* settings = Settings();
+  const int i = KindIndex(k);
+  const bool known = settings && i >= 0 && i < static_cast<int>(settings->data.size());
+  return ScaleOf(known ? &settings->data[static_cast<size_t>(i)] : nullptr);
 }
 
 // ------------------------------------------------------------------ looks
@@ -502,9 +510,9 @@ engine::Routine Fruit::DegenerationRoutine(float duration, std::function<void(Fr
   if (rigid) rigid->SetGravityScale(0.0f);
   co_await engine::NextFrame{};
   if (interrupt) interrupt();
-  float from = data_ ? data_->Radius * WEIGHT : WEIGHT;
+  float from = ScaleOf(data_);
   FruitSettings* s = Settings();
-  float to = s && !s->data.empty() ? s->data[0].Radius * WEIGHT : from;
+  float to = s && !s->data.empty() ? ScaleOf(&s->data[0]) : from;
   t = 0;
   while (t < 0.3f) {
     float v = engine::Lerp(from, to, engine::Clamp01(t / 0.3f));

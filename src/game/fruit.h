@@ -59,6 +59,9 @@ class Fruit : public engine::Component {
   static void Combine(Fruit* a, Fruit* b, engine::Vector2 combinedPos);
   // Whether Combine would merge the two now (it does nothing otherwise).
   static bool CanCombine(const Fruit* a, const Fruit* b);
+  // The scale (and so the radius, in the pieces' parent space) a piece of `kind` takes on the
+  // board, from the catalogue, without making one.
+  static float ScaleOfKind(FruitKind kind);
   // What merging has done since the last reset: counts for the autoplay and the debug tools.
   using MergeStats = zumbly::MergeStats;
   static MergeStats& Stats() { return Recorder::Merges(); }  // the recorder's merge totals

@@ -147,6 +147,10 @@ class GameManager : public engine::Component {
   void SetLastChanceUsed(bool u) { isLastChanceUsed_ = u; }
   int pauseCount() const { return pauseCount_; }
   engine::Event<>& OnGameDataLoaded() { return onGameDataLoaded_; }
+  // The stored board this board's first game began from, once Load had done what a start does
+  // first (finishing a recording a kill cut short, starting over a game left above the line);
+  // empty when none was stored. A game from an empty one can be replayed from it.
+  const std::string& StartBoard() const { return startBoard_; }
   // Raised at the end of EndGame: the board is empty and the record is written.
   engine::Event<>& OnGameEnded() { return onGameEnded_; }
   // Raised as ResetGame begins a new game (true: for a change of skin).
@@ -282,6 +286,7 @@ class GameManager : public engine::Component {
   LastChanceStep LastChanceStepNow() const;
   LastChanceStep StoredLastChanceStep(const std::string& board) const;
   LastChanceStep resumeStep_ = LastChanceStep::None;  // taken up on the first frame after Load
+  std::string startBoard_;  // see StartBoard()
   void ResumeLastChance();
   std::string GameDataJson(LastChanceStep step) const;
   bool isApplicationBackground_ = false;

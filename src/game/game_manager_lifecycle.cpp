@@ -195,6 +195,7 @@ GameManager::LastChanceStep GameManager::StoredLastChanceStep(const std::string&
 void GameManager::Load() {
   FinishInterruptedRecording();
   std::string text = engine::PlayerPrefs::GetString(kGameDataKey, "");
+  startBoard_ = text;
   if (text.empty()) {
     engine::Log::Info("no saved board; starting an empty board");  // a first start is no fault
     return;
@@ -206,29 +207,37 @@ void GameManager::Load() {
     engine::Log::Warning("the saved board cannot be read ({}); starting an empty board", why);
     return;
   }
+  // A board left during the last chance lies above the line by nature: it is kept, and the last
+  // chance taken up where it was.
+  const LastChanceStep step = b.hasFruits ? StoredLastChanceStep(text) : LastChanceStep::None;
+  const auto aboveTheLine = [this](const SavedPiece& p) {
+    return p.position.y >= DeadlineY() + Fruit::ScaleOfKind(static_cast<FruitKind>(p.kind));
+  };
+  if (step == LastChanceStep::None && std::any_of(b.fruits.begin(), b.fruits.end(), aboveTheLine)) {
+    // The game starts over, but the one left above the line was lost, not given up: it ends as
+    // a lost game ends, in the record and on this machine's leaderboard, without the game-over
+    // screen. It was played in an earlier run, whose replay is not kept, so the game server
+    // never gets it. That is done before anything of it is on the board, and the pieces it
+    // named come next, as after any game: the new game begins exactly as one from the empty
+    // board this leaves (the same pieces made from the pool, the same draws of the random
+    // stream), so its own replay holds and it goes to the game server as any other.
+    engine::Log::Warning("a saved piece lies above the deadline; the game starts over");
+    engine::Log::Info("the game of {} points left above the line counts as lost, on this machine's boards only", b.score);
+    if (score) score->SetValue(b.score);
+    RecordEndedGame();
+    ResetGame(false);
+    ChangeCurrentFruit(static_cast<FruitKind>(b.current));
+    SetNextFruit(static_cast<FruitKind>(b.next));
+    Save();
+    startBoard_ = engine::PlayerPrefs::GetString(kGameDataKey, "");
+    return;
+  }
   ChangeCurrentFruit(static_cast<FruitKind>(b.current));
   SetNextFruit(static_cast<FruitKind>(b.next));
   isLastChanceUsed_ = b.lastChanceUsed;
   if (score) score->SetValue(b.score);
   if (!b.hasFruits) return;
-  // A board left during the last chance lies above the line by nature: it is kept, and the last
-  // chance taken up where it was.
-  const LastChanceStep step = StoredLastChanceStep(text);
-  for (const SavedPiece& p : b.fruits) {
-    Fruit* f = CreateFruit(static_cast<FruitKind>(p.kind), p.position, p.rotation);
-    if (step == LastChanceStep::None && f && p.position.y >= DeadlineY() + f->transform()->localScale().y) {
-      // The game starts over, but the one left above the line was lost, not given up: it ends
-      // as a lost game ends, in the record and on this machine's leaderboard, without the
-      // game-over screen. It was played in an earlier run, whose replay is not kept, so the
-      // game server never gets it.
-      engine::Log::Warning("a saved piece lies above the deadline; the game starts over");
-      engine::Log::Info("the game of {} points left above the line counts as lost, on this machine's boards only",
-                        score ? score->Value() : 0);
-      RecordEndedGame();
-      ResetGame(false);
-      return;
-    }
-  }
+  for (const SavedPiece& p : b.fruits) CreateFruit(static_cast<FruitKind>(p.kind), p.position, p.rotation);
   onGameDataLoaded_.Invoke();
   resumeStep_ = step;
 }
