@@ -269,11 +269,11 @@ PrefsState& State() {
 
 PrefsStore& PlayerPrefs::Store() { return *State().store; }
 
-void PlayerPrefs::SetStore(std::unique_ptr<PrefsStore> store) {
+void PlayerPrefs::SetStore(std::unique_ptr<PrefsStore> store, const fs::path& dataDir) {
   PrefsState& s = State();
   s.store.reset();  // close (and commit) the old store before a new one may open the same file
+  s.dataDir = store ? dataDir : fs::path();
   s.store = store ? std::move(store) : std::make_unique<MemoryPrefsStore>();
-  s.dataDir.clear();
 }
 
 int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
@@ -337,8 +337,7 @@ bool PlayerPrefs::OpenDataDir(const fs::path& dir) {
     return false;
   }
   Log::Info("preferences: {}", store->file().string());
-  SetStore(std::move(store));
-  State().dataDir = dir;
+  SetStore(std::move(store), dir);
   return true;
 }
 

@@ -105,8 +105,10 @@ class PlayerPrefs {
   static const std::filesystem::path& DataDir();
 
   // Replaces the store (the old one is closed, which commits it). Passing nullptr, or never
-  // calling this, gives a fresh in-memory store.
-  static void SetStore(std::unique_ptr<PrefsStore> store);
+  // calling this, gives a fresh in-memory store. `dataDir`: the folder the store keeps its file
+  // in (a store that stands for a folder's file, as OpenDataDir's), whose other files the game
+  // keeps beside it; none for a store of no folder.
+  static void SetStore(std::unique_ptr<PrefsStore> store, const std::filesystem::path& dataDir = {});
   static PrefsStore& Store();
 };
 
