@@ -174,6 +174,49 @@ TEST_F(LocalTest, TheDailyBoardIsTheCurrentUtcDay) {
   EXPECT_EQ(mine.UserID, p->PlayerId());
 }
 
+TEST_F(LocalTest, AGameReportedAgainIsStoredOnce) {
+  // A start that finishes recording a game a kill cut short reports it again, maybe on the next
+  // day: the game's first report stands, on the day it was made.
+  auto history = [this] {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* q = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM scores", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        n = sqlite3_column_int(q, 0);
+      sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return n;
+  };
+  const int64_t midnight = 20001 * kDay;
+  now = midnight - 1;
+  {
+    auto p = Open("ann");
+    SignIn(*p);
+    p->ReportGameScore("score", 900, "3f2a", nullptr);
+  }
+  now = midnight + 5;
+  auto p = Open("ann");
+  SignIn(*p);
+  bool ok = false;
+  p->ReportGameScore("score", 900, "3f2a", [&](bool s) { ok = s; });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(history(), 1);
+  EXPECT_TRUE(p->Board(Cycle::Daily, 10)->Scores.empty());
+  // Another game of the same score, scores of no game, another player's game of the same name:
+  // each is stored.
+  p->ReportGameScore("score", 900, "77c0", nullptr);
+  p->ReportGameScore("score", 900, "77c0", nullptr);
+  p->ReportGameScore("score", 900, "", nullptr);
+  p->ReportLeaderboard("score", 900, nullptr);
+  auto bo = Open("bo");
+  SignIn(*bo);
+  bo->ReportGameScore("score", 900, "77c0", nullptr);
+  EXPECT_EQ(history(), 5);
+  EXPECT_EQ(p->Board(Cycle::Daily, 10)->Scores.size(), 2u);
+}
+
 TEST_F(LocalTest, ReportsNeedASignInAndASensibleScore) {
   auto p = Open();
   bool ok = true;

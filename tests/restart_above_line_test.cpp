@@ -5,11 +5,16 @@
 // recording that a kill cut short is finished once at the next start.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/ad_content.h"
@@ -214,6 +219,62 @@ TEST(RestartAboveTheLine, ARecordingCutShortByAKillIsFinishedOnce) {
       }
       EXPECT_EQ(ReportedScores(dir.path()), std::vector<int64_t>{1234}) << "start " << start;
     }
+  }
+}
+
+// The data folder's preferences, dying as a kill would at the commit that takes a game's mark
+// away: every commit before it, and the leaderboard's, is on disk; that one never is.
+class DiesAtTheMarksLastCommit : public engine::PrefsStore {
+ public:
+  static constexpr int kDied = 42;
+  explicit DiesAtTheMarksLastCommit(std::unique_ptr<engine::PrefsStore> file) : file_(std::move(file)) {}
+  std::optional<engine::PrefValue> Read(std::string_view key) override { return file_->Read(key); }
+  void Write(std::string_view key, const engine::PrefValue& value) override { file_->Write(key, value); }
+  void Erase(std::string_view key) override {
+    if (key == GameManager::kEndingGameKey && file_->Read(key)) ending_ = true;
+    file_->Erase(key);
+  }
+  void EraseAll() override { file_->EraseAll(); }
+  void Flush() override {
+    if (ending_) std::_Exit(kDied);
+    file_->Flush();
+  }
+
+ private:
+  std::unique_ptr<engine::PrefsStore> file_;
+  bool ending_ = false;
+};
+
+TEST(RestartAboveTheLine, AKillAfterTheLeaderboardStoredTheGameAddsNoSecondScore) {
+  test::ScratchDir dir;
+  PlayAndLeave(dir.path(), Moment::InTheGrace);
+  if (::testing::Test::HasFatalFailure()) return;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Start dies(dir.path(), HouseAdFill::Fill, [&dir](GameAssets&) {
+      engine::PlayerPrefs::SetStore(
+          std::make_unique<DiesAtTheMarksLastCommit>(engine::SqlitePrefsStore::Open(dir.path() / engine::PlayerPrefs::kFileName)),
+          dir.path());
+    });
+    std::_Exit(1);  // the recording never came to its last commit
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == DiesAtTheMarksLastCommit::kDied) << "status " << status;
+  ASSERT_EQ(ReportedScores(dir.path()), std::vector<int64_t>{1234});
+  engine::PlayerPrefs::OpenDataDir(dir.path());
+  ASSERT_TRUE(engine::PlayerPrefs::HasKey(GameManager::kEndingGameKey));
+  engine::PlayerPrefs::SetStore(nullptr);
+  for (int start = 1; start <= 2; ++start) {
+    {
+      Start again(dir.path(), HouseAdFill::Fill);
+      EXPECT_EQ(again.StoredRecord().MaxScore, 1234);
+      EXPECT_EQ(again.StoredRecord().ClearCount, 5);
+      EXPECT_FALSE(engine::PlayerPrefs::HasKey(GameManager::kEndingGameKey));
+      again.f.engine.SendApplicationQuit();
+    }
+    EXPECT_EQ(ReportedScores(dir.path()), std::vector<int64_t>{1234}) << "start " << start;
   }
 }
 

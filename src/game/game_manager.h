@@ -188,10 +188,11 @@ class GameManager : public engine::Component {
   // check of the board it belongs to. The board alone, above the line, would end the game at the
   // next start, before the player answered.
   static constexpr const char* kLastChanceStepKey = "GameDataLastChance";
-  // While a finished game is being recorded: its score and the finished-game count it brings
-  // the record to, {"Score":N,"ClearCount":C}. Written before the leaderboard and the cloud
-  // hear of the game and gone with the empty board in one commit, so a game whose recording a
-  // kill cut short is finished at the next start, once, and never counted twice.
+  // While a finished game is being recorded: its score, the finished-game count it brings the
+  // record to and a name of its own for the leaderboard, {"Score":N,"ClearCount":C,"Game":"..."}
+  // (a mark without a name is read too). Written before the leaderboard and the cloud hear of
+  // the game and gone with the empty board in one commit, so a game whose recording a kill cut
+  // short is finished at the next start, once, and never counted twice.
   static constexpr const char* kEndingGameKey = "GameDataEnding";
   // How far the last chance of this game has gone, as a board saved now takes it up at the next
   // start: the question (open, or yes said but the ad not watched to its end), the pick of a
@@ -298,7 +299,7 @@ class GameManager : public engine::Component {
   void RecordEndedGame();
   // The part of it after the game is marked as being recorded; also at the next start for a
   // recording a kill cut short.
-  void FinishRecording(int finalScore, int clearCount);
+  void FinishRecording(int finalScore, int clearCount, const std::string& game);
   void FinishInterruptedRecording();
   // The review prompt: due after the 3rd, 6th and 9th finished game until the player rated.
   bool ReviewDue() const;

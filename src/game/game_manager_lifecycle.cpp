@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "data/cloud_data.h"
 #include "engine/engine.h"
@@ -35,6 +36,13 @@ namespace zumbly {
 using engine::Vector3;
 
 namespace {
+// A name of its own for a finished game, so that its score is stored once however often a start
+// finishes recording it.
+std::string NewGameName() {
+  std::random_device rd;
+  return fmt::format("{:08x}{:08x}", rd(), rd());
+}
+
 // "question", "pick" or "rescued", then a check of the board's text (64-bit FNV-1a, the same
 // on every build), so the step is never applied to a board it was not saved with.
 std::string LastChanceStepText(GameManager::LastChanceStep step, const std::string& board) {
@@ -350,17 +358,19 @@ void GameManager::RecordEndedGame() {
   engine::Json mark;
   mark["Score"] = finalScore;
   mark["ClearCount"] = clearCount;
+  const std::string game = NewGameName();
+  mark["Game"] = game;
   engine::PlayerPrefs::SetString(kEndingGameKey, engine::DumpJson(mark));
   engine::PlayerPrefs::Save();
-  FinishRecording(finalScore, clearCount);
+  FinishRecording(finalScore, clearCount, game);
 }
 
-void GameManager::FinishRecording(int finalScore, int clearCount) {
+void GameManager::FinishRecording(int finalScore, int clearCount, const std::string& game) {
   // Reported first, then the record's cloud copy, and last the record's local copy with the
   // empty board, the mark gone, in one commit. Done again after a kill, the record comes out
-  // the same (the count is the one marked, not one more) and the leaderboard keeps a player's
-  // best, so a second report changes no board.
-  if (Platform* p = Platform::Instance()) p->ReportLeaderboard(p->ScoreLeaderboardId(), finalScore, nullptr);
+  // the same (the count is the one marked, not one more), and the leaderboard, told which game
+  // it is, stores its score once.
+  if (Platform* p = Platform::Instance()) p->ReportGameScore(p->ScoreLeaderboardId(), finalScore, game, nullptr);
   if (cloudData) {
     cloudData->MaxScore = std::max(finalScore, cloudData->MaxScore);
     cloudData->AdFlag = true;
@@ -376,6 +386,8 @@ void GameManager::FinishInterruptedRecording() {
   const std::optional<engine::Json> mark = engine::ParseJson(text, "the mark of a game being recorded");
   const int finalScore = mark ? engine::JsonMember(*mark, "Score", -1) : -1;
   const int clearCount = mark ? engine::JsonMember(*mark, "ClearCount", -1) : -1;
+  // A mark written before marks named their game has no name: its score is reported as any.
+  const std::string game = mark ? engine::JsonMember(*mark, "Game", std::string()) : std::string();
   if (finalScore < 0 || clearCount < 0) {
     // The saved board, whatever it holds, is then read by the plain rules.
     engine::Log::Warning("the mark of a game being recorded is unreadable ({}); it is dropped", text);
@@ -384,7 +396,7 @@ void GameManager::FinishInterruptedRecording() {
     return;
   }
   engine::Log::Info("the game of {} points was being recorded when the game last stopped; it is recorded now", finalScore);
-  FinishRecording(finalScore, clearCount);
+  FinishRecording(finalScore, clearCount, game);
 }
 
 void GameManager::TakeScreenshot() {

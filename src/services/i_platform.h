@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/leaderboard.h"
@@ -35,6 +36,15 @@ class IPlatform {
   virtual void LoadLeaderboard(const std::string& id, int32_t rowCount, LeaderboardPosition position,
                                LeaderboardUpdateCycle cycle, LeaderboardCallback callback) = 0;
   virtual void ReportLeaderboard(const std::string& id, int64_t score, ReportCallback callback) = 0;
+  // A finished game's score, which may be reported again for the same game: a start finishes
+  // the recording of a game that a kill cut short, and the kill may have come after the report.
+  // `game` names the game, the same at every report of it; a backend that keeps its reports
+  // stores each game's score once (an empty name is a score like any other). One that cannot
+  // tell reports it as any score.
+  virtual void ReportGameScore(const std::string& id, int64_t score, const std::string& game, ReportCallback callback) {
+    (void)game;
+    ReportLeaderboard(id, score, std::move(callback));
+  }
   virtual void LoadUsers(const std::vector<std::string>& userIDs, UsersCallback callback) = 0;
   virtual void ShowAllLeaderboardUI() = 0;
   virtual void ShowDailyLeaderboardUI() = 0;

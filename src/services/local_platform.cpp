@@ -457,6 +457,10 @@ bool LocalPlatform::AddScore(const std::string& board, const std::string& player
 }
 
 void LocalPlatform::ReportLeaderboard(const std::string& id, int64_t score, ReportCallback callback) {
+  ReportGameScore(id, score, {}, std::move(callback));
+}
+
+void LocalPlatform::ReportGameScore(const std::string& id, int64_t score, const std::string& game, ReportCallback callback) {
   bool ok = false;
   if (!Authenticated()) {
     Log::Warning("game services: a score was reported before sign-in; dropped");
@@ -465,7 +469,22 @@ void LocalPlatform::ReportLeaderboard(const std::string& id, int64_t score, Repo
   } else if (score < 0) {
     Log::Warning("game services: a negative score ({}) was reported; dropped", score);
   } else if (db_->Exec("BEGIN IMMEDIATE")) {
-    ok = AddScore(id, playerId_, score, NowMs()) && db_->Exec("COMMIT");
+    Db& d = *db_;
+    // One row of `meta` per player: "reported_game <player id>", the last game stored.
+    const std::string key = "reported_game " + playerId_;
+    bool again = false;
+    if (!game.empty()) {
+      auto last = d.Q("SELECT value FROM meta WHERE key = ?1");
+      again = last.Bind(1, key).Row() && last.Text(0) == game;
+    }
+    if (again) {
+      Log::Info("game services: the score {} of this game is stored already", score);
+      ok = d.Exec("COMMIT");
+    } else {
+      ok = AddScore(id, playerId_, score, NowMs()) &&
+           (game.empty() || d.Q("INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)").Bind(1, key).Bind(2, game).Run()) &&
+           d.Exec("COMMIT");
+    }
     if (!ok) {
       Log::Warning("game services: the score {} could not be stored: {}", score, sqlite3_errmsg(db_->db));
       db_->Exec("ROLLBACK");

@@ -58,6 +58,9 @@ class LocalPlatform : public Hollin::IPlatform {
   void LoadLeaderboard(const std::string& id, int32_t rowCount, LeaderboardPosition position, LeaderboardUpdateCycle cycle,
                        LeaderboardCallback callback) override;
   void ReportLeaderboard(const std::string& id, int64_t score, ReportCallback callback) override;
+  // The player's last named game is kept beside the boards and stored with its score in one
+  // commit: the same game reported again adds nothing.
+  void ReportGameScore(const std::string& id, int64_t score, const std::string& game, ReportCallback callback) override;
   void LoadUsers(const std::vector<std::string>& userIDs, UsersCallback callback) override;
   // The local "native leaderboard screen" is the game's own ranking popup: these ask `showBoards`.
   void ShowAllLeaderboardUI() override;

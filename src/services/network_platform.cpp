@@ -653,6 +653,10 @@ void NetworkPlatform::ReportLeaderboard(const std::string& id, int64_t score, Re
   local_->ReportLeaderboard(id, score, std::move(callback));
 }
 
+void NetworkPlatform::ReportGameScore(const std::string& id, int64_t score, const std::string& game, ReportCallback callback) {
+  local_->ReportGameScore(id, score, game, std::move(callback));
+}
+
 void NetworkPlatform::SubmitGame(int64_t score, const std::string& cycle, const std::string& replay) {
   std::string why;
   if (!queue_.Add(score, cycle, replay, &why))

@@ -120,6 +120,7 @@ class NetworkPlatform : public Hollin::IPlatform {
                        LeaderboardCallback callback) override;
   // The local board only: the server takes a score with its replay (SubmitGame).
   void ReportLeaderboard(const std::string& id, int64_t score, ReportCallback callback) override;
+  void ReportGameScore(const std::string& id, int64_t score, const std::string& game, ReportCallback callback) override;
   void LoadUsers(const std::vector<std::string>& userIDs, UsersCallback callback) override;
   void ShowAllLeaderboardUI() override { local_->ShowAllLeaderboardUI(); }
   void ShowDailyLeaderboardUI() override { local_->ShowDailyLeaderboardUI(); }

@@ -66,6 +66,11 @@ void Platform::ReportLeaderboard(const std::string& id, int64_t score, Hollin::I
   if (backend_) backend_->ReportLeaderboard(id, score, std::move(callback));
   else if (callback) callback(false);
 }
+void Platform::ReportGameScore(const std::string& id, int64_t score, const std::string& game,
+                               Hollin::IPlatform::ReportCallback callback) {
+  if (backend_) backend_->ReportGameScore(id, score, game, std::move(callback));
+  else if (callback) callback(false);
+}
 void Platform::LoadUsers(const std::vector<std::string>& userIDs, Hollin::IPlatform::UsersCallback callback) {
   if (backend_) backend_->LoadUsers(userIDs, std::move(callback));
   else if (callback) callback(nullptr);

@@ -65,6 +65,7 @@ class Platform : public engine::Component {
   void LoadLeaderboard(const std::string& id, int32_t rowCount, LeaderboardPosition position, LeaderboardUpdateCycle cycle,
                        Hollin::IPlatform::LeaderboardCallback callback);
   void ReportLeaderboard(const std::string& id, int64_t score, Hollin::IPlatform::ReportCallback callback);
+  void ReportGameScore(const std::string& id, int64_t score, const std::string& game, Hollin::IPlatform::ReportCallback callback);
   void LoadUsers(const std::vector<std::string>& userIDs, Hollin::IPlatform::UsersCallback callback);
   void ShowAllLeaderboardUI();  // marks the native screen as up first
   void ShowDailyLeaderboardUI();
