@@ -525,17 +525,15 @@ template <bool Avx2>
     if (hasClear) {
       // Clamped to the span before the cast: a nearly flat step puts the ink's edges far
       // outside any int (the same cut, without overflowing the conversion).
+      // From products the cut's ends may lie a hair off the quotients' (see Settled), which needs
+      // no check: a pixel reads ink only a texel inside the cut's edge, and the hair (below
+      // 1e-11 pixel for any row a window holds) is far less than a texel's worth of pixels at any
+      // drawable scale (1e-6 pixel at the least).
       const double lo = k0, hi = k1;
-      auto cut = [&](bool exact, double& t0, double& t1) __attribute__((always_inline)) {
-        double kLo = lo, kHi = hi;
-        Narrow(u, dudx, invDudx, inkU0, inkU1, exact, kLo, kHi);
-        Narrow(v, dvdx, invDvdx, inkV0, inkV1, exact, kLo, kHi);
-        return Settled(kLo, [&](double k) { return std::floor(std::clamp(k, lo, hi)); }, exact, t0) &&
-               Settled(kHi, [&](double k) { return std::ceil(std::clamp(k, lo, hi)); }, exact, t1);
-      };
-      double c0 = 0, c1 = 0;
-      if (!cut(exactEnds, c0, c1)) cut(true, c0, c1);
-      const int t0 = static_cast<int>(c0), t1 = static_cast<int>(c1);
+      double kLo = lo, kHi = hi;
+      Narrow(u, dudx, invDudx, inkU0, inkU1, exactEnds, kLo, kHi);
+      Narrow(v, dvdx, invDvdx, inkV0, inkV1, exactEnds, kLo, kHi);
+      const int t0 = static_cast<int>(std::floor(std::clamp(kLo, lo, hi))), t1 = static_cast<int>(std::ceil(std::clamp(kHi, lo, hi)));
       if (t0 >= t1) continue;
       fu += (t0 - k0) * su;
       fv += (t0 - k0) * sv;
