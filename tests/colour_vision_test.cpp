@@ -105,6 +105,7 @@ TEST(ColourVision, DeltaE2000MatchesThePublishedPairs) {
 }
 
 Rgba8 At(const engine::Texture& t, int x, int y) {
+  engine::EnsurePixels(t);  // a draw may have given them back
   return Rgba8::FromPacked(t.pixels[static_cast<size_t>(y) * t.width + x]);
 }
 

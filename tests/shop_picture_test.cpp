@@ -35,6 +35,7 @@ bool Dark(engine::Pixel p) { return p.r < 120 && p.g < 100 && p.b < 100; }
 // texels around it, so it matches when it is near the texel or its two neighbours either way.
 int MatchesOwnTexture(engine::SdlBackend& sdl, const engine::Image* image, int* opaque) {
   const engine::Texture& t = *image->sprite->texture;
+  engine::EnsurePixels(t);  // the draw may have given them back
   const engine::Rect area = image->rectTransform()->ScreenRect();
   int matched = 0;
   *opaque = 0;

@@ -114,19 +114,8 @@ void UsePiecePalette(ColorVision palette) {
     palette = ColorVision::Off;
   }
   if (palette == g_piecePalette) return;
-  const SpriteLibrary& library = SpriteLibrary::Shared();
   g_piecePalette = palette;
-  std::vector<std::future<std::vector<art::NamedArt>>> sets;
-  for (int skin = 0; skin < kArtSkinCount; ++skin)
-    if (library.SkinDrawn(skin)) sets.push_back(std::async(engine::kBackgroundLaunch, art::DrawBodies, skin, palette));
-  // Skin sets not drawn yet take the palette when they are drawn.
-  for (auto& set : sets)
-    for (auto& a : set.get()) {
-      const engine::Sprite* sprite = library.FindSoon(a.name);
-      if (!sprite || !sprite->texture) continue;
-      sprite->texture->pixels = std::move(a.texture->pixels);
-      ++sprite->texture->version;
-    }
+  SpriteLibrary::Shared().PaintBodies(palette);
 }
 
 engine::Vector2 ZumblyFaceOffset(int kind) {
@@ -143,6 +132,7 @@ std::string PieceSpriteName(int skin, int kind, PiecePart part) {
 struct SpriteLibrary::SkinState {
   std::mutex mutex;
   std::array<bool, kArtSkinCount> drawn{};
+  std::array<ColorVision, kArtSkinCount> palette{};  // the colours a drawn set's bodies are in
   std::array<std::future<std::vector<art::NamedArt>>, kArtSkinCount> coming;
 };
 
@@ -165,6 +155,8 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()), oneOffs_
         t->width = l.width;
         t->height = l.height;
         t->makePixels = [this, skin] { EnsureSkin(skin); };
+        // Once the set is in, each picture given back is drawn again on its own.
+        t->redrawPixels = [this, skin, l, raw = t.get()] { RedrawSkinPicture(skin, l, *raw); };
       }
       Add(l.name, t);
     }
@@ -178,7 +170,8 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()), oneOffs_
       t->width = r.width;
       t->height = r.height;
       const size_t index = oneOffs_->recipes.size();
-      t->makePixels = [this, index] { DrawOneOff(index); };
+      t->makePixels = [this, index] { DrawOneOff(index, false); };
+      t->redrawPixels = [this, index] { DrawOneOff(index, true); };
       oneOffs_->textures.push_back(t.get());
       Add(r.name, std::move(t));
       oneOffs_->recipes.push_back(std::move(r));
@@ -190,16 +183,8 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()), oneOffs_
     banner->width = art::kBannerWidth;
     banner->height = art::kBannerHeight;
     engine::Texture* raw = banner.get();
-    banner->makePixels = [this, skin, raw] {
-      auto piece = [this, skin](int kind, std::string_view part) -> const engine::Texture* {
-        const engine::Sprite* s = part == "glasses" ? Find(fmt::format("fruit/{}/glasses", skin)) : Piece(skin, kind, part);
-        return s ? s->texture.get() : nullptr;
-      };
-      std::shared_ptr<engine::Texture> drawn = art::SkinBanner(skin, piece);
-      if (drawn->width == raw->width && drawn->height == raw->height) raw->pixels = std::move(drawn->pixels);
-      raw->makePixels = nullptr;
-      ++raw->version;
-    };
+    banner->makePixels = [this, skin, raw] { DrawBanner(skin, *raw, false); };
+    banner->redrawPixels = [this, skin, raw] { DrawBanner(skin, *raw, true); };
     Add(fmt::format("shop/banner/{}", skin), std::move(banner));
   }
 }
@@ -207,6 +192,64 @@ SpriteLibrary::SpriteLibrary() : skins_(std::make_unique<SkinState>()), oneOffs_
 SpriteLibrary::~SpriteLibrary() {
   for (auto& f : skins_->coming)
     if (f.valid()) f.wait();  // a set still being drawn writes nothing after this
+  // A texture still held elsewhere keeps the pixels it has and no longer asks this library.
+  for (auto& [name, sprite] : sprites_)
+    if (sprite->texture) {
+      sprite->texture->makePixels = nullptr;
+      sprite->texture->redrawPixels = nullptr;
+    }
+}
+
+void SpriteLibrary::DrawBanner(int skin, engine::Texture& t, bool again) const {
+  // The pack's pieces lent for it go back as they were: given back, they are given back again.
+  std::vector<engine::Texture*> lent;
+  auto piece = [this, skin, &lent](int kind, std::string_view part) -> const engine::Texture* {
+    const std::string name = part == "glasses" ? fmt::format("fruit/{}/glasses", skin)
+                                               : (ValidKind(kind) ? fmt::format("fruit/{}/{}/{}", skin, kind, part) : "");
+    const engine::Sprite* soon = FindSoon(name);
+    if (!soon || !soon->texture) return nullptr;
+    const bool givenBack = SkinDrawn(skin) && soon->texture->pixels.empty();
+    const engine::Sprite* s = Find(name);
+    if (givenBack) lent.push_back(s->texture.get());
+    return s->texture.get();
+  };
+  std::shared_ptr<engine::Texture> drawn = art::SkinBanner(skin, piece);
+  if (drawn->width == t.width && drawn->height == t.height) t.pixels = std::move(drawn->pixels);
+  for (engine::Texture* p : lent) engine::GivePixelsBack(*p);
+  t.makePixels = nullptr;
+  if (!again) ++t.version;
+}
+
+void SpriteLibrary::RedrawSkinPicture(int skin, const art::ArtLayout& l, engine::Texture& t) const {
+  ColorVision palette = ColorVision::Off;
+  {
+    std::lock_guard<std::mutex> lock(skins_->mutex);
+    palette = skins_->palette[static_cast<size_t>(skin)];
+  }
+  std::shared_ptr<engine::Texture> drawn = art::DrawSkinPicture(skin, l, palette);
+  if (drawn && drawn->width == t.width && drawn->height == t.height)
+    t.pixels = std::move(drawn->pixels);
+  else
+    t.pixels.assign(static_cast<size_t>(t.width) * static_cast<size_t>(t.height), 0u);  // as laid out, clear
+  t.makePixels = nullptr;
+}
+
+void SpriteLibrary::PaintBodies(ColorVision palette) const {
+  std::vector<std::pair<int, std::future<std::vector<art::NamedArt>>>> sets;
+  for (int skin = 0; skin < kArtSkinCount; ++skin)
+    if (SkinDrawn(skin)) sets.emplace_back(skin, std::async(engine::kBackgroundLaunch, art::DrawBodies, skin, palette));
+  // Skin sets not drawn yet take the palette when they are drawn.
+  for (auto& [skin, set] : sets) {
+    for (auto& a : set.get()) {
+      const engine::Sprite* sprite = FindSoon(a.name);
+      if (!sprite || !sprite->texture) continue;
+      sprite->texture->pixels = std::move(a.texture->pixels);
+      sprite->texture->makePixels = nullptr;  // they are in, whether or not they had been given back
+      ++sprite->texture->version;
+    }
+    std::lock_guard<std::mutex> lock(skins_->mutex);
+    skins_->palette[static_cast<size_t>(skin)] = palette;
+  }
 }
 
 void SpriteLibrary::Install(int skin, std::vector<art::NamedArt> set) const {
@@ -228,6 +271,7 @@ void SpriteLibrary::Install(int skin, std::vector<art::NamedArt> set) const {
     ++t.version;
   }
   // The bodies in the palette chosen meanwhile, if it is not the game's own.
+  skins_->palette[static_cast<size_t>(skin)] = PiecePalette();
   if (PiecePalette() != ColorVision::Off)
     for (art::NamedArt& a : art::DrawBodies(skin, PiecePalette()))
       if (auto it = sprites_.find(a.name); it != sprites_.end() && a.texture) {
@@ -240,10 +284,10 @@ void SpriteLibrary::Install(int skin, std::vector<art::NamedArt> set) const {
   skins_->drawn[static_cast<size_t>(skin)] = true;
 }
 
-void SpriteLibrary::DrawOneOff(size_t index) const {
+void SpriteLibrary::DrawOneOff(size_t index, bool again) const {
   std::lock_guard<std::mutex> lock(oneOffs_->mutex);
   engine::Texture& t = *oneOffs_->textures[index];
-  if (!t.makePixels) return;  // drawn already
+  if (!t.makePixels || !t.pixels.empty()) return;  // drawn already
   const art::ArtRecipe& r = oneOffs_->recipes[index];
   std::shared_ptr<engine::Texture> drawn = r.draw();
   if (drawn && drawn->width == t.width && drawn->height == t.height) {
@@ -256,7 +300,7 @@ void SpriteLibrary::DrawOneOff(size_t index) const {
     t.pixels.assign(static_cast<size_t>(t.width) * static_cast<size_t>(t.height), 0u);
   }
   t.makePixels = nullptr;
-  ++t.version;
+  if (!again) ++t.version;  // drawn again: the same pixels
 }
 
 void SpriteLibrary::EnsureSkin(int skin) const {
@@ -280,6 +324,14 @@ bool SpriteLibrary::SkinDrawn(int skin) const {
   if (skin < 0 || skin >= kArtSkinCount) return false;
   std::lock_guard<std::mutex> lock(skins_->mutex);
   return skins_->drawn[static_cast<size_t>(skin)];
+}
+
+std::vector<const engine::Sprite*> SpriteLibrary::SkinSprites(int skin) const {
+  std::vector<const engine::Sprite*> out;
+  if (skin < 0 || skin >= kArtSkinCount) return out;
+  for (const art::ArtLayout& l : art::SkinSetLayout(skin))
+    if (const engine::Sprite* s = FindSoon(l.name)) out.push_back(s);
+  return out;
 }
 
 const std::vector<std::string>& SpriteLibrary::Names() const {
@@ -312,13 +364,7 @@ const engine::Sprite* SpriteLibrary::FindDrawn(std::string_view name, bool draw)
   auto it = sprites_.find(name);  // the map itself never changes after the constructor
   if (it == sprites_.end()) return nullptr;
   // Any other picture asked for by name is drawn then and there, as a skin set is.
-  if (draw) {
-    engine::Texture& t = *it->second->texture;
-    if (t.pixels.empty() && t.makePixels) {
-      std::function<void()> make = t.makePixels;  // it clears itself as it runs
-      make();
-    }
-  }
+  if (draw) engine::EnsurePixels(*it->second->texture);
   return it->second.get();
 }
 

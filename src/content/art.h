@@ -86,6 +86,7 @@ namespace zumbly {
 
 namespace art {
 struct NamedArt;
+struct ArtLayout;
 }
 
 constexpr int kArtKindCount = 11;  // One..Eleven; Twelve is never on the board, so never drawn
@@ -167,6 +168,9 @@ class SpriteLibrary {
   // Starts drawing a skin set on a thread of its own; whoever needs it first waits for it.
   void DrawSoon(int skin) const;
   bool SkinDrawn(int skin) const;
+  // The sprites of every picture of a skin set (bodies, faces, glasses), as FindSoon hands them
+  // out; empty for an unknown skin.
+  std::vector<const engine::Sprite*> SkinSprites(int skin) const;
 
   // Every name, in drawing order (every skin set is drawn for it).
   const std::vector<std::string>& Names() const;
@@ -176,7 +180,13 @@ class SpriteLibrary {
   const engine::Sprite* FindDrawn(std::string_view name, bool draw) const;
   void EnsureSkin(int skin) const;
   void Install(int skin, std::vector<art::NamedArt> set) const;  // with mutex_ held
-  void DrawOneOff(size_t index) const;
+  // `again`: the pixels had been given back, and come back the same (the version stays).
+  void DrawOneOff(size_t index, bool again) const;
+  void DrawBanner(int skin, engine::Texture& t, bool again) const;
+  void RedrawSkinPicture(int skin, const art::ArtLayout& picture, engine::Texture& t) const;
+  // Every drawn set's bodies in the palette's colours (UsePiecePalette, on the shared library).
+  void PaintBodies(ColorVision palette) const;
+  friend void UsePiecePalette(ColorVision palette);
   friend struct SpriteLibraryBuilder;
 
   std::map<std::string, std::unique_ptr<engine::Sprite>, std::less<>> sprites_;

@@ -128,8 +128,13 @@ struct ArtLayout {
   std::string name;
   int width = 0, height = 0;
   int picture = 0;
+  int kind = -1;  // the piece it belongs to; -1 for the glasses
+  PiecePart part = PiecePart::Body;
 };
 std::vector<ArtLayout> SkinSetLayout(int skin);
+// One picture of a skin set on its own, the same bytes DrawSkinSet draws for it (a body in the
+// palette's colours, as DrawBodies draws it).
+std::shared_ptr<engine::Texture> DrawSkinPicture(int skin, const ArtLayout& picture, ColorVision palette);
 // A picture that is drawn only when it is first needed: its name, the size it will have, and how
 // to draw it. Most of the interface's art is never shown in a short session, so none of it is
 // drawn at start.

@@ -559,12 +559,19 @@ std::vector<ArtLayout> SkinSetLayout(int skin) {
   const int body = skin == 0 ? kZumblyFrame : kBigFrame, face = skin == 0 ? kZumblyFace : kBigFrame;
   int pictures = skin == 0 ? 0 : 4;  // skins 1..11: the four shared faces come first
   for (int kind = 0; kind < kArtKindCount; ++kind) {
-    out.push_back({PieceSpriteName(skin, kind, PiecePart::Body), body, body, pictures++});
+    out.push_back({PieceSpriteName(skin, kind, PiecePart::Body), body, body, pictures++, kind, PiecePart::Body});
     for (int i = 0; i < 4; ++i)
-      out.push_back({PieceSpriteName(skin, kind, kFaces[i]), face, face, skin == 0 ? pictures++ : i});
+      out.push_back({PieceSpriteName(skin, kind, kFaces[i]), face, face, skin == 0 ? pictures++ : i, kind, kFaces[i]});
   }
   if (skin == 2) out.push_back({"fruit/2/glasses", kBigFrame, kBigFrame, pictures++});
   return out;
+}
+
+std::shared_ptr<engine::Texture> DrawSkinPicture(int skin, const ArtLayout& picture, ColorVision palette) {
+  if (picture.kind < 0) return DrawGlasses();
+  if (picture.part == PiecePart::Body) return DrawBody(skin, picture.kind, palette);
+  // The faces of skins 1..11 are one picture for every kind, drawn as kind 0's.
+  return DrawFaceSprite(skin, skin != 0 ? 0 : picture.kind, picture.part);
 }
 
 }  // namespace zumbly::art

@@ -67,20 +67,52 @@ namespace zumbly {
 namespace {
 
 // Keeps the shared pieces in the palette the player chose, from the scene's start and on every
-// change of the colour-vision setting.
-class PiecePaletteFollower : public engine::Component {
+// change of the colour-vision setting; and keeps everything a game of the equipped skin can show
+// ready to draw, so that no frame of play converts a picture the first time it shows it: every
+// kind's body and faces in that skin (and its glasses), at every size a piece passes through as
+// it pops in, and the merge effects. Readied again on a change of skin or palette.
+class PieceArtFollower : public engine::Component {
  public:
   VariableInt* colorVision = nullptr;
+  VariableInt* skin = nullptr;
+  const EffectSprites* effects = nullptr;
   void OnEnable() override {
-    if (!colorVision) return;
-    subscription_ = colorVision->OnValueChanged().Subscribe<&PiecePaletteFollower::Follow>(this);
-    Follow(colorVision->Value());
+    if (colorVision) {
+      paletteChanged_ = colorVision->OnValueChanged().Subscribe<&PieceArtFollower::Follow>(this);
+      UsePiecePalette(static_cast<ColorVision>(colorVision->Value()));
+    }
+    if (skin) skinChanged_ = skin->OnValueChanged().Subscribe<&PieceArtFollower::Ready>(this);
+    ReadyEffects();
+    Ready(skin ? skin->Value() : 0);
   }
-  void OnDisable() override { subscription_.Reset(); }
+  void OnDisable() override {
+    paletteChanged_.Reset();
+    skinChanged_.Reset();
+  }
 
  private:
-  void Follow(int palette) { UsePiecePalette(static_cast<ColorVision>(palette)); }
-  engine::Subscription subscription_;
+  void Follow(int palette) {
+    UsePiecePalette(static_cast<ColorVision>(palette));
+    Ready(skin ? skin->Value() : 0);
+  }
+  static engine::FrameBackend* Backend() {
+    engine::Engine* e = engine::Engine::Current();
+    return e ? e->backend() : nullptr;
+  }
+  void Ready(int equipped) {
+    engine::FrameBackend* backend = Backend();
+    if (!backend) return;
+    for (const engine::Sprite* sp : SpriteLibrary::Shared().SkinSprites(equipped)) backend->ReadyToDraw(*sp);
+  }
+  void ReadyEffects() {
+    engine::FrameBackend* backend = Backend();
+    if (!backend || !effects) return;
+    for (const engine::Sprite* sp : effects->cloud)
+      if (sp) backend->ReadyToDraw(*sp);
+    for (const engine::Sprite* sp : {effects->particle, effects->particle2, effects->coin})
+      if (sp) backend->ReadyToDraw(*sp);
+  }
+  engine::Subscription paletteChanged_, skinChanged_;
 };
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -171,6 +203,7 @@ class DrawnPlay : public engine::FrameBackend {
   DrawnPlay(ScriptedPointer& pointer, engine::SdlBackend& sdl) : pointer_(pointer), sdl_(sdl) {}
   void PollInput() override { pointer_.PollInput(); }
   void Render() override { sdl_.Render(); }
+  void ReadyToDraw(const engine::Sprite& sp) override { sdl_.ReadyToDraw(sp); }
 
  private:
   ScriptedPointer& pointer_;
@@ -241,7 +274,10 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
   Hud hud = BuildHud(assets, lib, table);
   // While the banner shows, the HUD's safe area starts over it: no button or label hides under it.
   if (adScreen) hud.safeArea->bottomInset = [adScreen] { return adScreen->BannerTopPixels(); };
-  hud.canvas->gameObject()->AddComponent<PiecePaletteFollower>()->colorVision = &assets.colorVision;
+  auto* pieceArt = hud.canvas->gameObject()->AddComponent<PieceArtFollower>();
+  pieceArt->colorVision = &assets.colorVision;
+  pieceArt->skin = &assets.currentSkin;
+  pieceArt->effects = &assets.effectSprites;
   d.hud = hud;
   d.scoreText = hud.scoreText;
   d.maxScoreText = hud.maxScoreText;

@@ -38,12 +38,17 @@ struct TimeState {
   int targetFrameRate = 60;
 };
 
+struct Sprite;
+
 // Backends the engine calls at fixed points of the frame; each has a null twin.
 class FrameBackend {
  public:
   virtual ~FrameBackend() = default;
   virtual void PollInput() {}
   virtual void Render() {}
+  // Makes a sprite ready to draw at any size it may take on screen (its picture and the halved
+  // copies a small draw reads), so the frame that first shows it asks for no memory.
+  virtual void ReadyToDraw(const Sprite&) {}
 };
 
 struct ScreenState {

@@ -7,6 +7,19 @@
 
 namespace engine {
 
+void EnsurePixels(const Texture& t) {
+  if (!t.pixels.empty() || !t.makePixels) return;
+  std::function<void()> make = t.makePixels;  // it clears itself as it runs
+  make();
+}
+
+bool GivePixelsBack(Texture& t) {
+  if (!t.redrawPixels || t.pixels.empty() || t.makePixels) return false;
+  std::vector<uint32_t>().swap(t.pixels);
+  t.makePixels = t.redrawPixels;
+  return true;
+}
+
 namespace {
 std::vector<Camera*>& Cameras() {
   static std::vector<Camera*> cams;

@@ -23,7 +23,20 @@ struct Texture {
   // empty calls this (a copy of it) first; it fills `pixels`, bumps `version` and clears itself.
   // What it captures must outlive the texture, or clear `makePixels` before it goes.
   mutable std::function<void()> makePixels;
+  // A texture whose pixels can be drawn again, byte for byte (a library picture made from its
+  // recipe): whoever has what it needs from them may give them back (GivePixelsBack), and then
+  // makePixels is this refill, which fills `pixels` with the same bytes, leaves `version` as it
+  // is (nothing changed) and clears makePixels. Empty for pixels that cannot be remade: labels,
+  // captures, pixels changed in place. The same lifetime rule as makePixels.
+  mutable std::function<void()> redrawPixels;
 };
+
+// Makes the texture's pixels when they are not there (makePixels): a first drawing, or pixels
+// given back drawn again. Any reader of `pixels` calls this first.
+void EnsurePixels(const Texture& t);
+// Gives the texture's pixels back when it can draw them again (redrawPixels): their memory is
+// freed, and whoever needs them next refills them through makePixels. Returns whether it did.
+bool GivePixelsBack(Texture& t);
 
 struct Sprite {
   std::string name;

@@ -109,6 +109,10 @@ class SdlBackend : public FrameBackend {
 
   void PollInput() override;
   void Render() override;
+  void ReadyToDraw(const Sprite& sp) override;
+  // Times the draw cache asked for memory for a picture so far (an entry, a conversion, a halved
+  // copy; SdlDrawCache::asks): frames that show only what was made ready add none.
+  uint64_t drawCacheAsks() const;
 
   // Asked when the player closes the window: true means the game takes care of it (it asks
   // first) and the window stays; false, or no handler, quits (application quit, then the run

@@ -27,12 +27,13 @@ TexelRect SpriteTexels(const Sprite& sp) {
   return {x, y, w, h};
 }
 
+constexpr int kMostReduced = 6;  // halvings at most (further would fade a small face's thin lines)
+
 // How many times a whole texture drawn `pixelsPerTexel` screen pixels a texel is halved: so that
-// two texels or so cover a pixel instead of four and more. (Halving further would fade a small
-// face's thin lines.)
+// two texels or so cover a pixel instead of four and more.
 int ReducedLevel(float pixelsPerTexel) {
   int level = 0;
-  while (level < 6 && pixelsPerTexel * static_cast<float>(2 << level) <= 0.5f) ++level;
+  while (level < kMostReduced && pixelsPerTexel * static_cast<float>(2 << level) <= 0.5f) ++level;
   return level;
 }
 
@@ -91,44 +92,50 @@ void SdlDrawCache::Level::FindInk() {
 }
 
 TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
-  if (t->pixels.empty() && t->makePixels) {
-    std::function<void()> make = t->makePixels;  // it clears itself as it runs
-    make();
+  // A conversion of this version is all a draw needs: pixels given back stay given back.
+  if (auto it = converted_.find(t.get()); it != converted_.end()) {
+    const Converted& c = it->second;
+    if (c.done && c.version == t->version && !c.source.expired()) return c.Image();
   }
-  Converted& c = converted_[t.get()];
-  if (c.source.expired() || c.version != t->version || !c.done) {
-    c.source = t;
-    c.version = t->version;
-    c.done = true;
-    c.texels.clear();
-    c.reduced.clear();
-    c.cells.clear();
-    c.pitch = 0;
-    c.opaque = false;
-    c.stamp = ++stamps_;
-    size_t n = static_cast<size_t>(std::max(0, t->width)) * static_cast<size_t>(std::max(0, t->height));
-    if (n > 0 && t->pixels.size() >= n) {
-      // One spare column and row of nothing, so bilinear sampling can always read right and down.
-      const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
-      c.width = t->width, c.height = t->height;
-      c.pitch = t->width + 1;
-      // A texture with room to grow (a label's raster) is converted with the same room.
-      if (const size_t room = t->pixels.capacity() / h; room > w) {
-        c.texels.reserve((room + 1) * (h + 1));
-        c.cells.reserve((room / 4 + 1) * (h / 4 + 1));
-      }
-      c.texels.assign((w + 1) * (h + 1), 0);
-      for (size_t y = 0; y < h; ++y)
-        for (size_t x = 0; x < w; ++x) {
-          uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
-          uint32_t al = p >> 24;
-          uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
-          auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
-          c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
-        }
-      c.FindInk();
+  EnsurePixels(*t);
+  auto [entry, added] = converted_.try_emplace(t.get());
+  Converted& c = entry->second;
+  const uint32_t* const had[2] = {c.texels.data(), c.cells.data()};
+  c.source = t;
+  c.version = t->version;
+  c.done = true;
+  c.texels.clear();
+  c.reduced.clear();
+  c.cells.clear();
+  c.pitch = 0;
+  c.opaque = false;
+  c.stamp = ++stamps_;
+  size_t n = static_cast<size_t>(std::max(0, t->width)) * static_cast<size_t>(std::max(0, t->height));
+  if (n > 0 && t->pixels.size() >= n) {
+    // One spare column and row of nothing, so bilinear sampling can always read right and down.
+    const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
+    c.width = t->width, c.height = t->height;
+    c.pitch = t->width + 1;
+    // A texture with room to grow (a label's raster) is converted with the same room.
+    if (const size_t room = t->pixels.capacity() / h; room > w) {
+      c.texels.reserve((room + 1) * (h + 1));
+      c.cells.reserve((room / 4 + 1) * (h / 4 + 1));
     }
+    c.texels.assign((w + 1) * (h + 1), 0);
+    for (size_t y = 0; y < h; ++y)
+      for (size_t x = 0; x < w; ++x) {
+        uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
+        uint32_t al = p >> 24;
+        uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
+        auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
+        c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+      }
+    c.FindInk();
   }
+  asks_ += added + (c.texels.data() != had[0]) + (c.cells.data() != had[1]);
+  // The conversion holds all a draw reads; pixels that can be drawn again go back until a reader
+  // asks for them.
+  GivePixelsBack(*t);
   return c.Image();
 }
 
@@ -157,6 +164,7 @@ TexelImage SdlDrawCache::Reduced(const std::shared_ptr<Texture>& t, int level, i
         }
         to.texels[static_cast<size_t>(y) * static_cast<size_t>(to.pitch) + static_cast<size_t>(x)] = out;
       }
+    asks_ += 2 + (c.reduced.size() == c.reduced.capacity());  // its texels and cells, and room for it
     to.stamp = ++stamps_;
     to.FindInk();
     c.reduced.push_back(std::move(to));
@@ -450,6 +458,19 @@ void SdlBackend::Render() {
   repaint_ = false;
   ++framesDrawn_;
   framePresented_.Invoke();
+}
+
+// A sprite of a whole texture may be drawn at any size (a piece popping in passes through every
+// one): its conversion and every halved copy a smaller draw reads. A sprite of part of a texture
+// is drawn from the conversion alone.
+uint64_t SdlBackend::drawCacheAsks() const { return cache_->asks(); }
+
+void SdlBackend::ReadyToDraw(const Sprite& sp) {
+  if (!sp.texture || !cache_->Texels(sp.texture).texels) return;
+  const TexelRect whole = SpriteTexels(sp);
+  if (whole.x != 0 || whole.y != 0 || whole.w != sp.texture->width || whole.h != sp.texture->height) return;
+  int lw = 0, lh = 0;
+  cache_->Reduced(sp.texture, kMostReduced, lw, lh);
 }
 
 // Sorting: sorting order, then (when the camera asks for it) farther first, then creation order.

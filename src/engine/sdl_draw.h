@@ -126,6 +126,9 @@ class SdlDrawCache {
   void EndFrame();
 
   size_t textureCount() const { return converted_.size(); }
+  // Times the cache asked for memory for a texture so far: its entry, a conversion outgrowing the
+  // room the last one left, a halved copy. A label converted again into its room asks none.
+  uint64_t asks() const { return asks_; }
   size_t textCount() const { return texts_.size(); }
 
  private:
@@ -165,6 +168,7 @@ class SdlDrawCache {
   std::map<GlyphKey, std::shared_ptr<Texture>> glyphs_;
   int64_t frame_ = 0;
   uint64_t stamps_ = 0;
+  uint64_t asks_ = 0;
 };
 
 // Text as a white RGBA raster: the shared font chain when one is found, else the built-in
