@@ -70,7 +70,10 @@ namespace {
 // change of the colour-vision setting; and keeps everything a game of the equipped skin can show
 // ready to draw, so that no frame of play converts a picture the first time it shows it: every
 // kind's body and faces in that skin (and its glasses), at every size a piece passes through as
-// it pops in, and the merge effects. Readied again on a change of skin or palette.
+// it pops in, and the merge effects. At the board's start the first frame goes out as it did
+// (it draws what it shows) and the rest is readied a few pictures a frame after it, over the
+// board's first quarter of a second; a change of skin or palette (made in a popup, over the
+// board) readies the new pictures at once.
 class PieceArtFollower : public engine::Component {
  public:
   VariableInt* colorVision = nullptr;
@@ -81,37 +84,51 @@ class PieceArtFollower : public engine::Component {
       paletteChanged_ = colorVision->OnValueChanged().Subscribe<&PieceArtFollower::Follow>(this);
       UsePiecePalette(static_cast<ColorVision>(colorVision->Value()));
     }
-    if (skin) skinChanged_ = skin->OnValueChanged().Subscribe<&PieceArtFollower::Ready>(this);
-    ReadyEffects();
-    Ready(skin ? skin->Value() : 0);
+    if (skin) skinChanged_ = skin->OnValueChanged().Subscribe<&PieceArtFollower::ReadyNow>(this);
+    Queue(skin ? skin->Value() : 0);
+    firstFrame_ = true;
   }
   void OnDisable() override {
     paletteChanged_.Reset();
     skinChanged_.Reset();
   }
+  void Update() override {
+    if (firstFrame_) {
+      firstFrame_ = false;
+      return;
+    }
+    Ready(kPerFrame);
+  }
 
  private:
+  static constexpr size_t kPerFrame = 4;
+
   void Follow(int palette) {
     UsePiecePalette(static_cast<ColorVision>(palette));
-    Ready(skin ? skin->Value() : 0);
+    ReadyNow(skin ? skin->Value() : 0);
   }
-  static engine::FrameBackend* Backend() {
+  void ReadyNow(int equipped) {
+    Queue(equipped);
+    Ready(queue_.size());
+  }
+  // The equipped skin's pictures and the effects, to be readied next.
+  void Queue(int equipped) {
+    queue_ = SpriteLibrary::Shared().SkinSprites(equipped);
+    if (effects) {
+      for (const engine::Sprite* sp : effects->cloud) queue_.push_back(sp);
+      for (const engine::Sprite* sp : {effects->particle, effects->particle2, effects->coin}) queue_.push_back(sp);
+    }
+    readied_ = 0;
+  }
+  void Ready(size_t most) {
     engine::Engine* e = engine::Engine::Current();
-    return e ? e->backend() : nullptr;
+    engine::FrameBackend* backend = e ? e->backend() : nullptr;
+    for (size_t n = 0; backend && n < most && readied_ < queue_.size(); ++n, ++readied_)
+      if (const engine::Sprite* sp = queue_[readied_]) backend->ReadyToDraw(*sp);
   }
-  void Ready(int equipped) {
-    engine::FrameBackend* backend = Backend();
-    if (!backend) return;
-    for (const engine::Sprite* sp : SpriteLibrary::Shared().SkinSprites(equipped)) backend->ReadyToDraw(*sp);
-  }
-  void ReadyEffects() {
-    engine::FrameBackend* backend = Backend();
-    if (!backend || !effects) return;
-    for (const engine::Sprite* sp : effects->cloud)
-      if (sp) backend->ReadyToDraw(*sp);
-    for (const engine::Sprite* sp : {effects->particle, effects->particle2, effects->coin})
-      if (sp) backend->ReadyToDraw(*sp);
-  }
+  std::vector<const engine::Sprite*> queue_;
+  size_t readied_ = 0;
+  bool firstFrame_ = false;
   engine::Subscription paletteChanged_, skinChanged_;
 };
 constexpr float kFrame = 1.0f / 60.0f;
