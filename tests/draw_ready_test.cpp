@@ -23,11 +23,11 @@ using namespace zumbly;
 
 namespace {
 
-// The converted texels of an image, row by row (its padding left out).
+// The converted texels of an image, row by row, with the clear column and row that pad it.
 std::vector<uint32_t> Rows(const engine::TexelImage& img, int width, int height) {
   std::vector<uint32_t> out;
-  for (int y = 0; y < height; ++y)
-    out.insert(out.end(), img.texels + static_cast<ptrdiff_t>(y) * img.pitch, img.texels + static_cast<ptrdiff_t>(y) * img.pitch + width);
+  for (int y = 0; y <= height; ++y)
+    out.insert(out.end(), img.texels + static_cast<ptrdiff_t>(y) * img.pitch, img.texels + static_cast<ptrdiff_t>(y) * img.pitch + width + 1);
   return out;
 }
 
@@ -47,12 +47,16 @@ void ExpectGivenBackAndRedrawn(const SpriteLibrary& lib, const std::string& name
   const engine::TexelImage first = cache.Texels(t);
   ASSERT_NE(first.texels, nullptr);
   const std::vector<uint32_t> converted = Rows(first, t->width, t->height);
+  // Converted in the pixels' own memory, as a copy of the same pixels is converted beside them.
+  auto copy = std::make_shared<engine::Texture>();
+  copy->width = t->width, copy->height = t->height, copy->pixels = expected;
+  EXPECT_TRUE(Rows(cache.Texels(copy), t->width, t->height) == converted);
   EXPECT_TRUE(t->pixels.empty()) << "the source pixels are given back once converted";
   EXPECT_TRUE(t->makePixels) << "and can be asked for";
   const uint32_t version = t->version;
-  const uint64_t asks = cache.asks();
 
   // Drawing on, at full size and halved, neither converts again nor draws the pixels again.
+  const uint64_t asks = cache.asks();
   int w = 0, h = 0;
   const engine::TexelImage halved = cache.Reduced(t, 2, w, h);
   EXPECT_NE(halved.texels, nullptr);

@@ -70,7 +70,12 @@ float Polygon(float x, float y, const float* pts, int count);
 
 class Canvas {
  public:
-  Canvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0u) {}
+  // With room for one more column and row: the draw cache converts a picture in its own memory,
+  // padded by a clear column and row.
+  Canvas(int w, int h) : width(w), height(h) {
+    pixels.reserve(static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1));
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+  }
 
   // Source-over blend of c at coverage `cover`; an opaque full cover writes c exactly.
   void Blend(int x, int y, Px c, float cover);

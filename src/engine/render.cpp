@@ -13,6 +13,14 @@ void EnsurePixels(const Texture& t) {
   make();
 }
 
+bool TakePixels(Texture& t, std::vector<uint32_t>& into) {
+  if (!t.redrawPixels || t.pixels.empty() || t.makePixels) return false;
+  into = std::move(t.pixels);
+  t.pixels = {};
+  t.makePixels = t.redrawPixels;
+  return true;
+}
+
 bool GivePixelsBack(Texture& t) {
   if (!t.redrawPixels || t.pixels.empty() || t.makePixels) return false;
   std::vector<uint32_t>().swap(t.pixels);

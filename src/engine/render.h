@@ -34,6 +34,11 @@ struct Texture {
 // Makes the texture's pixels when they are not there (makePixels): a first drawing, or pixels
 // given back drawn again. Any reader of `pixels` calls this first.
 void EnsurePixels(const Texture& t);
+// Moves the pixels of a texture that can draw them again into `into`, their memory with them, and
+// leaves makePixels to refill them when a reader needs them: for a reader that turns them into
+// something of its own in the same memory (the draw cache converts them in place). Returns
+// whether it did; `into` is left as it was when not.
+bool TakePixels(Texture& t, std::vector<uint32_t>& into);
 // Gives the texture's pixels back when it can draw them again (redrawPixels): their memory is
 // freed, and whoever needs them next refills them through makePixels. Returns whether it did.
 bool GivePixelsBack(Texture& t);

@@ -110,31 +110,45 @@ TexelImage SdlDrawCache::Texels(const std::shared_ptr<Texture>& t) {
   c.pitch = 0;
   c.opaque = false;
   c.stamp = ++stamps_;
+  bool took = false;  // the pixels' own memory became the conversion
   size_t n = static_cast<size_t>(std::max(0, t->width)) * static_cast<size_t>(std::max(0, t->height));
   if (n > 0 && t->pixels.size() >= n) {
     // One spare column and row of nothing, so bilinear sampling can always read right and down.
     const size_t w = static_cast<size_t>(t->width), h = static_cast<size_t>(t->height);
+    const size_t padded = (w + 1) * (h + 1);
     c.width = t->width, c.height = t->height;
     c.pitch = t->width + 1;
-    // A texture with room to grow (a label's raster) is converted with the same room.
-    if (const size_t room = t->pixels.capacity() / h; room > w) {
-      c.texels.reserve((room + 1) * (h + 1));
-      c.cells.reserve((room / 4 + 1) * (h / 4 + 1));
-    }
-    c.texels.assign((w + 1) * (h + 1), 0);
-    for (size_t y = 0; y < h; ++y)
-      for (size_t x = 0; x < w; ++x) {
-        uint32_t p = t->pixels[y * w + x];  // 0xAABBGGRR, straight alpha
-        uint32_t al = p >> 24;
-        uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
-        auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
-        c.texels[y * (w + 1) + x] = al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+    auto premultiplied = [](uint32_t p) {  // 0xAABBGGRR, straight alpha, to premultiplied ARGB
+      uint32_t al = p >> 24;
+      uint32_t r = p & 0xFF, g = (p >> 8) & 0xFF, bl = (p >> 16) & 0xFF;
+      auto pm = [al](uint32_t v) { uint32_t q = v * al + 128; return (q + (q >> 8)) >> 8; };
+      return al << 24 | pm(r) << 16 | pm(g) << 8 | pm(bl);
+    };
+    took = t->pixels.capacity() >= padded && t->pixels.size() == w * h && TakePixels(*t, c.texels);
+    if (took) {
+      // Pixels that can be drawn again become their conversion, in their own memory (drawn with
+      // room for the padding): each row moves to its padded place, the last first, so no pixel
+      // is written over before it is read.
+      c.texels.resize(padded, 0);
+      for (size_t y = h; y-- > 0;) {
+        c.texels[y * (w + 1) + w] = 0;
+        for (size_t x = w; x-- > 0;) c.texels[y * (w + 1) + x] = premultiplied(c.texels[y * w + x]);
       }
+    } else {
+      // A texture with room to grow (a label's raster) is converted with the same room.
+      if (const size_t room = t->pixels.capacity() / h; room > w) {
+        c.texels.reserve((room + 1) * (h + 1));
+        c.cells.reserve((room / 4 + 1) * (h / 4 + 1));
+      }
+      c.texels.assign(padded, 0);
+      for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) c.texels[y * (w + 1) + x] = premultiplied(t->pixels[y * w + x]);
+    }
     c.FindInk();
   }
-  asks_ += added + (c.texels.data() != had[0]) + (c.cells.data() != had[1]);
-  // The conversion holds all a draw reads; pixels that can be drawn again go back until a reader
-  // asks for them.
+  asks_ += added + (!took && c.texels.data() != had[0]) + (c.cells.data() != had[1]);
+  // The conversion holds all a draw reads; pixels that can be drawn again (and were not taken for
+  // it) go back until a reader asks for them.
   GivePixelsBack(*t);
   return c.Image();
 }
