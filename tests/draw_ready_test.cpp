@@ -209,3 +209,41 @@ TEST(DrawReady, EveryKindPopsInMergesAndMakesItsFacesWithoutTheCacheAskingForMem
     UsePiecePalette(ColorVision::Off);
   }
 }
+
+// The big merges' celebrations (the characters, the fanfares, the fireworks, the flash) first
+// show long after the board's start: their art is readied with the pieces', so setting every one
+// off at once makes the draw cache ask for no memory.
+TEST(DrawReady, EveryCelebrationPlaysWithoutTheCacheAskingForMemory) {
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  constexpr int kStart = 40, kEnd = kStart + 240;
+  uint64_t asks = 0, asksAtEnd = 0;
+  ScreenshotOptions o;
+  o.drops = 0;
+  o.drawEveryFrame = true;
+  o.paintThreads = 1;
+  o.frameLimit = kEnd + 10;
+  o.eachFrame = [&](engine::SdlBackend& sdl, const DesktopScene& scene, int frame) {
+    if (frame < kStart) return true;
+    GameManager* gm = scene.board.controller;
+    if (frame == kStart) {
+      asks = sdl.drawCacheAsks();
+      gm->AnimateDoge01();
+      gm->AnimateDoge02();
+      gm->AnimateDoge03();
+      gm->AnimateDoge04();
+      gm->AnimateFanfare01();
+      gm->AnimateFanfare02();
+      gm->AnimateFanfare03();
+      gm->AnimateFireworks();
+      gm->Flash();
+    }
+    if (frame == kStart + 120) gm->AnimateFanfare03();  // once more, late in the first one
+    if (frame < kEnd) return true;
+    asksAtEnd = sdl.drawCacheAsks();
+    return false;
+  };
+  std::string why;
+  ASSERT_TRUE(RunScreenshot(o, &why)) << why;
+  EXPECT_GT(asks, 0u);
+  EXPECT_EQ(asksAtEnd, asks) << "the cache asked for memory as the celebrations played";
+}

@@ -79,6 +79,9 @@ class PieceArtFollower : public engine::Component {
   VariableInt* colorVision = nullptr;
   VariableInt* skin = nullptr;
   const EffectSprites* effects = nullptr;
+  // Interface art that play may first show long after the start (the big merges' celebrations),
+  // readied with the rest.
+  std::vector<const engine::Sprite*> alsoReady;
   void OnEnable() override {
     if (colorVision) {
       paletteChanged_ = colorVision->OnValueChanged().Subscribe<&PieceArtFollower::Follow>(this);
@@ -111,13 +114,14 @@ class PieceArtFollower : public engine::Component {
     Queue(equipped);
     Ready(queue_.size());
   }
-  // The equipped skin's pictures and the effects, to be readied next.
+  // The equipped skin's pictures, the effects and the interface art, to be readied next.
   void Queue(int equipped) {
     queue_ = SpriteLibrary::Shared().SkinSprites(equipped);
     if (effects) {
       for (const engine::Sprite* sp : effects->cloud) queue_.push_back(sp);
       for (const engine::Sprite* sp : {effects->particle, effects->particle2, effects->coin}) queue_.push_back(sp);
     }
+    queue_.insert(queue_.end(), alsoReady.begin(), alsoReady.end());
     readied_ = 0;
   }
   void Ready(size_t most) {
@@ -305,6 +309,14 @@ DesktopScene BuildDesktopScene(GameAssets& assets, const GoogleSheetTable* table
 
   Celebrations cheers = BuildCelebrations(lib, &assets.reducedMotion);
   d.celebrations = cheers;
+  {
+    std::vector<engine::Image*> images;
+    cheers.canvas->gameObject()->GetComponentsInChildren<engine::Image>(images, true);
+    for (const engine::Image* image : images)
+      if (image->sprite && std::find(pieceArt->alsoReady.begin(), pieceArt->alsoReady.end(), image->sprite) ==
+                               pieceArt->alsoReady.end())
+        pieceArt->alsoReady.push_back(image->sprite);
+  }
   gm->doge01 = cheers.doge[0];
   gm->doge02 = cheers.doge[1];
   gm->doge03 = cheers.doge[2];
