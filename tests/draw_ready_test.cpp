@@ -247,3 +247,27 @@ TEST(DrawReady, EveryCelebrationPlaysWithoutTheCacheAskingForMemory) {
   EXPECT_GT(asks, 0u);
   EXPECT_EQ(asksAtEnd, asks) << "the cache asked for memory as the celebrations played";
 }
+
+// A shop banner of a pack not drawn yet is made from the few pictures it shows, each drawn on its
+// own: the pack stays undrawn, and the banner has the bytes of one made from the whole pack (its
+// bodies in the palette of the moment, its glasses too).
+TEST(PixelsGivenBack, ABannerOfAPackNotDrawnDrawsOnlyWhatItShows) {
+  struct Case {
+    int skin;
+    ColorVision palette;
+  };
+  const Case cases[] = {{0, ColorVision::Off}, {2, ColorVision::Off}, {7, ColorVision::Off}, {4, ColorVision::RedGreen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skin);
+    UsePiecePalette(c.palette);
+    const std::string banner = "shop/banner/" + std::to_string(c.skin);
+    SpriteLibrary alone, whole;
+    const std::vector<uint32_t> pixels = alone.Find(banner)->texture->pixels;
+    EXPECT_FALSE(alone.SkinDrawn(c.skin)) << "the banner drew the whole pack";
+    ASSERT_NE(whole.Piece(c.skin, 0, PiecePart::Body), nullptr);
+    ASSERT_TRUE(whole.SkinDrawn(c.skin));
+    EXPECT_TRUE(whole.Find(banner)->texture->pixels == pixels);
+    EXPECT_FALSE(pixels.empty());
+  }
+  UsePiecePalette(ColorVision::Off);
+}

@@ -1,9 +1,11 @@
 #include "content/art.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <future>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -203,18 +205,30 @@ SpriteLibrary::~SpriteLibrary() {
 void SpriteLibrary::DrawBanner(int skin, engine::Texture& t, bool again) const {
   // The pack's pieces lent for it go back as they were: given back, they are given back again.
   std::vector<engine::Texture*> lent;
-  auto piece = [this, skin, &lent](int kind, std::string_view part) -> const engine::Texture* {
+  // A pack not drawn yet lends only the few pictures the banner shows, each drawn on its own and
+  // gone with the banner: opening the shop does not draw every pack whole.
+  const bool drawn = SkinDrawn(skin);
+  const std::vector<art::ArtLayout> layout = drawn ? std::vector<art::ArtLayout>{} : art::SkinSetLayout(skin);
+  std::map<int, std::shared_ptr<engine::Texture>> alone;  // by picture: the faces of a pack share one
+  auto piece = [&](int kind, std::string_view part) -> const engine::Texture* {
     const std::string name = part == "glasses" ? fmt::format("fruit/{}/glasses", skin)
                                                : (ValidKind(kind) ? fmt::format("fruit/{}/{}/{}", skin, kind, part) : "");
+    if (!drawn) {
+      auto l = std::find_if(layout.begin(), layout.end(), [&](const art::ArtLayout& a) { return a.name == name; });
+      if (l == layout.end()) return nullptr;
+      std::shared_ptr<engine::Texture>& own = alone[l->picture];
+      if (!own) own = art::DrawSkinPicture(skin, *l, PiecePalette());
+      return own.get();
+    }
     const engine::Sprite* soon = FindSoon(name);
     if (!soon || !soon->texture) return nullptr;
-    const bool givenBack = SkinDrawn(skin) && soon->texture->pixels.empty();
+    const bool givenBack = soon->texture->pixels.empty();
     const engine::Sprite* s = Find(name);
     if (givenBack) lent.push_back(s->texture.get());
     return s->texture.get();
   };
-  std::shared_ptr<engine::Texture> drawn = art::SkinBanner(skin, piece);
-  if (drawn->width == t.width && drawn->height == t.height) t.pixels = std::move(drawn->pixels);
+  std::shared_ptr<engine::Texture> banner = art::SkinBanner(skin, piece);
+  if (banner->width == t.width && banner->height == t.height) t.pixels = std::move(banner->pixels);
   for (engine::Texture* p : lent) engine::GivePixelsBack(*p);
   t.makePixels = nullptr;
   if (!again) ++t.version;
