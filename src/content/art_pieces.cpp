@@ -3,6 +3,7 @@
 // restyles the rest: outline, rim, pattern, highlight, face.
 #include <array>
 #include <initializer_list>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -535,20 +536,14 @@ std::vector<NamedArt> DrawBodies(int skin, ColorVision palette) {
 }
 
 std::vector<NamedArt> DrawSkinSet(int skin) {
+  // Each picture of the layout once: the faces of skins 1..11 are one picture for every kind.
   std::vector<NamedArt> out;
-  static constexpr PiecePart kFaces[] = {PiecePart::FaceOpen, PiecePart::FaceClosed, PiecePart::FaceCollision,
-                                         PiecePart::FaceAlarm};
-  // Faces of skins 1..11 are the same for every kind (they scale with the piece): draw once.
-  std::array<std::shared_ptr<engine::Texture>, 4> shared;
-  if (skin != 0)
-    for (size_t i = 0; i < shared.size(); ++i) shared[i] = DrawFaceSprite(skin, 0, kFaces[i]);
-  for (int kind = 0; kind < kArtKindCount; ++kind) {
-    out.push_back({PieceSpriteName(skin, kind, PiecePart::Body), DrawBody(skin, kind)});
-    for (size_t i = 0; i < shared.size(); ++i)
-      out.push_back({PieceSpriteName(skin, kind, kFaces[i]),
-                     skin != 0 ? shared[i] : DrawFaceSprite(skin, kind, kFaces[i])});
+  std::map<int, std::shared_ptr<engine::Texture>> drawn;
+  for (const ArtLayout& l : SkinSetLayout(skin)) {
+    std::shared_ptr<engine::Texture>& t = drawn[l.picture];
+    if (!t) t = DrawSkinPicture(skin, l, ColorVision::Off);
+    out.push_back({l.name, t});
   }
-  if (skin == 2) out.push_back({"fruit/2/glasses", DrawGlasses()});
   return out;
 }
 
